@@ -1,0 +1,43 @@
+// The platform log: entries of five types, printed, traced, and raised on a notification
+// that fires on the thread that logged. Error, exception and assert entries carry a stack
+// trace captured where they were logged, in the engine's log trace shape:
+//   Class:Method (args) (at file:line)
+#pragma once
+#include <string>
+#include <string_view>
+#include "engine/Event.h"
+
+namespace engine {
+
+class Exception;
+
+enum class LogType { Error, Assert, Warning, Log, Exception };
+std::string_view LogTypeName(LogType t);  // "Error", "Assert", "Warning", "Log", "Exception"
+
+struct Debug {
+  static void Log(std::string_view message);
+  static void LogWarning(std::string_view message);
+  static void LogError(std::string_view message);
+  static void LogException(const Exception& e);
+  static void LogAssertion(std::string_view message);
+  static void Assert(bool condition, std::string_view message = "Assertion failed");
+
+  // (message, stack-trace text, type). Raised on the logging thread, any thread.
+  static Event<const std::string&, const std::string&, LogType>& logMessageReceived();
+
+  // Where entries are printed (default: standard error for warnings and worse, standard
+  // output otherwise). Quiet mode prints nothing; the notification and the trace still run.
+  static void SetQuiet(bool quiet);
+};
+
+// Captures the calling thread's stack in the log trace shape, one frame a line, skipping
+// `skip` innermost frames beyond this function. Resolves names and file:line when the
+// build has symbols.
+std::string CaptureLogStackTrace(int skip = 0);
+// The same frames in the exception trace shape:
+//   "  at Namespace.Class.Method (args) [0x0] in file:line"
+std::string CaptureExceptionStackTrace(int skip = 0);
+// Loads symbol tables once so the first real capture is fast; call off the hot path.
+void WarmUpStackTraces();
+
+}  // namespace engine

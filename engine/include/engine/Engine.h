@@ -1,0 +1,18 @@
+// One include for game and toolkit code.
+#pragma once
+#include "engine/Math.h"
+#include "engine/Event.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Component.h"
+#include "engine/Transform.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/Resources.h"
+#include "engine/Time.h"
+#include "engine/Input.h"
+#include "engine/Device.h"
+#include "engine/Debug.h"
+#include "engine/Exception.h"
+#include "engine/Trace.h"
+#include "engine/Tween.h"

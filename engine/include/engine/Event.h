@@ -1,0 +1,54 @@
+// Event<Args...>: a list of handlers that any thread may add to, remove from and raise.
+// Raising calls a snapshot of the handlers in the order they were added, outside the lock,
+// so a handler may add or remove handlers (or raise other events) without deadlocking.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+using EventToken = std::uint64_t;
+
+template <class... Args>
+class Event {
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  EventToken Add(Handler h) {
+    std::lock_guard lock(mutex_);
+    EventToken t = ++next_;
+    handlers_.push_back({t, std::make_shared<Handler>(std::move(h))});
+    return t;
+  }
+  bool Remove(EventToken t) {
+    std::lock_guard lock(mutex_);
+    for (auto it = handlers_.begin(); it != handlers_.end(); ++it)
+      if (it->first == t) { handlers_.erase(it); return true; }
+    return false;
+  }
+  void Clear() { std::lock_guard lock(mutex_); handlers_.clear(); }
+  bool Empty() const { std::lock_guard lock(mutex_); return handlers_.empty(); }
+  std::size_t Count() const { std::lock_guard lock(mutex_); return handlers_.size(); }
+
+  void Raise(Args... args) const {
+    std::vector<std::shared_ptr<Handler>> snapshot;
+    {
+      std::lock_guard lock(mutex_);
+      snapshot.reserve(handlers_.size());
+      for (auto& [t, h] : handlers_) snapshot.push_back(h);
+    }
+    for (auto& h : snapshot) (*h)(args...);
+  }
+  void operator()(Args... args) const { Raise(args...); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<EventToken, std::shared_ptr<Handler>>> handlers_;
+  EventToken next_ = 0;
+};
+
+}  // namespace engine
