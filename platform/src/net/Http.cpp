@@ -1,0 +1,306 @@
+// Form posts on one libcurl worker thread driving a multi handle, so many requests share a
+// thread and each still has its own deadline, reply cap and error text.
+#include "platform/Http.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/Device.h"
+#include "engine/Trace.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------
+// Form encoding
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+void AppendEncoded(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+}
+
+}  // namespace
+
+std::string Http::EncodeForm(const std::vector<HttpField>& fields) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += '&';
+    AppendEncoded(out, fields[i].name);
+    out += '=';
+    AppendEncoded(out, fields[i].value);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Worker
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+struct Job {
+  HttpRequest request;
+  std::string url;
+  std::string body;
+  engine::AsyncResult<HttpResponse> result;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::string reply;
+  std::string statusLine;
+  bool oversize = false;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  ~Job() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headers) curl_slist_free_all(headers);
+  }
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* job = static_cast<Job*>(user);
+  const size_t n = size * count;
+  if (job->reply.size() + n > job->request.maxReplyBytes) {
+    job->oversize = true;
+    return 0;  // makes curl abort the transfer
+  }
+  job->reply.append(data, n);
+  return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* job = static_cast<Job*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  // The last status line wins: a "100 Continue" or a proxy's line may come first.
+  if (line.rfind("HTTP/", 0) == 0) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    job->statusLine = std::string(line);
+  }
+  return n;
+}
+
+std::string CapText(std::size_t cap) { return "reply larger than " + std::to_string(cap) + " bytes"; }
+
+class Worker {
+ public:
+  static Worker& Get() {
+    static Worker w;
+    return w;
+  }
+  ~Worker() { Stop(); }
+
+  void Submit(std::unique_ptr<Job> job) {
+    std::lock_guard life(lifecycle_);
+    std::lock_guard lock(mutex_);
+    ++inFlight_;
+    queue_.push_back(std::move(job));
+    if (!thread_.joinable()) {
+      stopping_ = false;
+      thread_ = std::thread([this] { Run(); });
+    } else if (multi_) {
+      curl_multi_wakeup(multi_);
+    }
+  }
+
+  int InFlight() const { return inFlight_.load(); }
+
+  bool WaitIdle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, limit, [this] { return inFlight_.load() == 0; });
+  }
+
+  // Holds the lifecycle lock through the join so no request can start a second thread
+  // while the old one is still winding down.
+  void Stop() {
+    std::lock_guard life(lifecycle_);
+    std::thread t;
+    {
+      std::lock_guard lock(mutex_);
+      if (!thread_.joinable()) return;
+      stopping_ = true;
+      if (multi_) curl_multi_wakeup(multi_);
+      t = std::move(thread_);
+    }
+    t.join();
+  }
+
+ private:
+  Worker() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+  void Run() {
+    CURLM* multi = curl_multi_init();
+    {
+      std::lock_guard lock(mutex_);
+      multi_ = multi;
+    }
+    std::vector<std::unique_ptr<Job>> running;
+    for (;;) {
+      std::deque<std::unique_ptr<Job>> incoming;
+      bool stopping;
+      {
+        std::lock_guard lock(mutex_);
+        incoming.swap(queue_);
+        stopping = stopping_;
+      }
+      for (auto& job : incoming) {
+        if (Prepare(*job)) {
+          curl_multi_add_handle(multi, job->easy);
+          running.push_back(std::move(job));
+        } else {
+          Finish(std::move(job), CURLE_FAILED_INIT);
+        }
+      }
+      if (stopping) {
+        for (auto& job : running) {
+          curl_multi_remove_handle(multi, job->easy);
+          Finish(std::move(job), CURLE_ABORTED_BY_CALLBACK, "request aborted at shutdown");
+        }
+        running.clear();
+        break;
+      }
+      int active = 0;
+      curl_multi_perform(multi, &active);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        for (auto it = running.begin(); it != running.end(); ++it) {
+          if ((*it)->easy != msg->easy_handle) continue;
+          const CURLcode code = msg->data.result;
+          std::unique_ptr<Job> job = std::move(*it);
+          running.erase(it);
+          curl_multi_remove_handle(multi, job->easy);
+          Finish(std::move(job), code);
+          break;
+        }
+      }
+      curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 100, nullptr);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      multi_ = nullptr;
+    }
+    curl_multi_cleanup(multi);
+  }
+
+  static bool Prepare(Job& job) {
+    job.easy = curl_easy_init();
+    if (!job.easy) return false;
+    CURL* e = job.easy;
+    job.headers = curl_slist_append(job.headers, "Content-Type: application/x-www-form-urlencoded");
+    // Without this curl waits for a "100 Continue" on larger bodies, costing a second.
+    job.headers = curl_slist_append(job.headers, "Expect:");
+    const long timeoutMs = static_cast<long>(std::max<std::int64_t>(1, job.request.timeout.count()));
+    std::string agent = engine::Application::productName();
+    if (agent.empty()) agent = "lunder";
+    agent += "/" + engine::Application::version();
+
+    curl_easy_setopt(e, CURLOPT_URL, job.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, job.body.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, job.headers);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.request.maxReplyBytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &job);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errorBuffer);
+    return true;
+  }
+
+  void Finish(std::unique_ptr<Job> job, CURLcode code, std::string overrideError = {}) {
+    HttpResponse r;
+    if (job->easy) curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &r.status);
+    r.statusLine = job->statusLine;
+    if (code == CURLE_OK) {
+      r.received = true;
+      r.body = std::move(job->reply);
+      if (r.status >= 400) r.error = r.statusLine.empty() ? "HTTP " + std::to_string(r.status) : r.statusLine;
+    } else {
+      r.status = 0;
+      if (!overrideError.empty()) r.error = std::move(overrideError);
+      else if (job->oversize || code == CURLE_FILESIZE_EXCEEDED) r.error = CapText(job->request.maxReplyBytes);
+      else if (job->errorBuffer[0]) r.error = job->errorBuffer;
+      else r.error = curl_easy_strerror(code);
+    }
+    job->result.Set(std::move(r));
+    job.reset();
+    {
+      std::lock_guard lock(mutex_);
+      --inFlight_;
+    }
+    idle_.notify_all();
+  }
+
+  std::mutex lifecycle_;
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::deque<std::unique_ptr<Job>> queue_;
+  std::thread thread_;
+  CURLM* multi_ = nullptr;
+  bool stopping_ = false;
+  std::atomic<int> inFlight_{0};
+};
+
+void TraceRequest(const HttpRequest& request) {
+  if (!engine::Trace::Enabled()) return;
+  nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+  for (const HttpField& f : request.fields) fields[f.name] = f.name == "api_key" ? "***" : f.value;
+  engine::Trace::Emit("http", {{"method", "POST"}, {"url", request.url}, {"fields", fields}});
+}
+
+}  // namespace
+
+engine::AsyncResult<HttpResponse> Http::PostForm(HttpRequest request) {
+  engine::AsyncResult<HttpResponse> result;
+  const std::optional<Url> url = Url::TryParseAbsolute(request.url);
+  if (!url) {
+    HttpResponse r;
+    r.error = "not an absolute http or https address: " + request.url;
+    result.Set(std::move(r));
+    return result;
+  }
+  TraceRequest(request);
+  auto job = std::make_unique<Job>();
+  job->url = url->ToString();
+  job->body = EncodeForm(request.fields);
+  job->request = std::move(request);
+  job->result = result;
+  Worker::Get().Submit(std::move(job));
+  return result;
+}
+
+void Http::PostFormAndForget(HttpRequest request) { (void)PostForm(std::move(request)); }
+
+int Http::InFlight() { return Worker::Get().InFlight(); }
+bool Http::WaitIdle(std::chrono::milliseconds limit) { return Worker::Get().WaitIdle(limit); }
+void Http::Shutdown() { Worker::Get().Stop(); }
+
+}  // namespace platform
