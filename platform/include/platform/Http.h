@@ -83,8 +83,8 @@ struct Url {
   // The normalised text form.
   std::string ToString() const;
 
-  // nullopt for relative addresses, other schemes, a missing host, a bad port or bad
-  // percent-escapes.
+  // nullopt for relative addresses, other schemes, a missing or malformed host, or a bad
+  // port. A '%' that starts no valid escape is encoded as "%25".
   static std::optional<Url> TryParseAbsolute(std::string_view text);
 };
 
