@@ -1,0 +1,139 @@
+// ReportErrorMessage: conversion of log entries and exceptions into a report's error record,
+// and the two stack-trace parsers. Odd lines must never stop a report from being sent.
+#include "ostrel/reporting/ReportErrorMessage.h"
+
+#include <stdexcept>
+#include "ReportText.h"
+#include "ostrel/debugger/OTDebug.h"
+
+namespace Ostrel::ToolkitLibrary {
+
+using namespace reporting_detail;
+using Line = ReportErrorStackTraceLineMessage;
+
+namespace {
+
+Line NoneLine() { return Line{0, std::nullopt, std::string("none"), std::nullopt}; }
+
+void LogParseFailure(const std::exception& e) {
+  OTDebug::Log(std::string("[Reporter] Error parsing Quarn stack trace: ") + e.what());
+}
+
+// One line of the log shape: "Class:Method (args) (at file:line)".
+Line ParseLogLine(std::string l) {
+  int n = 0;
+  if (std::size_t i = LastPos(l, ":"); i != npos) {
+    std::string tail = l.substr(i + 1);
+    std::erase(tail, ')');
+    if (auto v = ParseInt32(tail)) {
+      n = *v;
+      l.resize(i);
+    }
+  }
+  std::optional<std::string> file;
+  if (std::size_t j = LastPos(l, " (at "); j != npos) {
+    file = l.substr(j + 5);
+    l.resize(j);
+  }
+  std::size_t p = LastPos(l, "(");
+  if (p == npos) return Line{n, std::nullopt, l, std::nullopt};
+
+  std::optional<std::string> method;
+  if (std::size_t c = LastPos(l, ":", p); c != npos) {
+    method = ReplaceAll(Trim(std::string_view(l).substr(c + 1)), " (", "(");
+    l.resize(c);
+  }
+  std::string cls = Trim(l);
+  if (cls.starts_with("at ")) cls.erase(0, 3);
+  return Line{n, cls, file, method};
+}
+
+// One line of the exception shape: "  at Ns.Class.Method (args) [0x0] in file:line".
+Line ParseExceptionLine(std::string l) {
+  std::size_t i = LastPos(l, ":");
+  if (i == npos) return Line{0, std::nullopt, l, std::nullopt};
+  auto v = ParseInt32(std::string_view(l).substr(i + 1));
+  if (!v) {
+    std::size_t at = FirstPos(l, "at ");
+    return Line{0, std::nullopt, at == npos ? l : l.substr(at + 3), std::nullopt};
+  }
+  l.resize(i);
+  std::size_t k = LastPos(l, "] in ");
+  if (k == npos) return Line{*v, std::nullopt, l, std::nullopt};
+
+  std::optional<std::string> file = l.substr(k + 5);
+  if (*file == "<filename unknown>") file.reset();
+  std::string s = l.substr(0, k);
+  std::optional<std::string> method;
+  if (std::size_t p = LastPos(s, "("); p != npos) {
+    if (std::size_t d = LastPos(s, ".", p); d != npos) {
+      std::size_t e = FirstPos(s, "[0x");
+      if (e == npos) e = s.size();
+      // An address marker before the method's dot leaves no room for a method name.
+      if (e < d + 1) throw std::out_of_range("Length cannot be less than zero.");
+      method = ReplaceAll(Trim(std::string_view(s).substr(d + 1, e - d - 1)), " (", "(");
+      s.resize(d);
+    }
+  }
+  std::optional<std::string> cls;
+  if (std::size_t at = FirstPos(s, "at "); at != npos) cls = s.substr(at + 3);
+  return Line{*v, cls, file, method};
+}
+
+}  // namespace
+
+std::vector<Line> ReportErrorMessage::ParseLogStackTrace(const std::optional<std::string>& stackTrace) {
+  std::vector<Line> out;
+  if (!stackTrace) {
+    out.push_back(NoneLine());
+    return out;
+  }
+  try {
+    const std::string& text = *stackTrace;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == npos) end = text.size();
+      if (end > start) out.push_back(ParseLogLine(text.substr(start, end - start)));
+      start = end + 1;
+    }
+  } catch (const std::exception& e) {
+    LogParseFailure(e);
+  }
+  return out;
+}
+
+std::vector<Line> ReportErrorMessage::ParseExceptionStackTrace(const std::optional<std::string>& stackTrace) {
+  std::vector<Line> out;
+  if (!stackTrace) {
+    out.push_back(NoneLine());
+    return out;
+  }
+  try {
+    const std::string& text = *stackTrace;
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t end = text.find('\n', start);
+      out.push_back(ParseExceptionLine(text.substr(start, end == npos ? npos : end - start)));
+      if (end == npos) break;
+      start = end + 1;
+    }
+  } catch (const std::exception& e) {
+    LogParseFailure(e);
+  }
+  return out;
+}
+
+ReportErrorMessage::ReportErrorMessage(std::optional<std::string> message,
+                                       const std::optional<std::string>& stackTrace)
+    : Message(std::move(message)), StackTrace(ParseLogStackTrace(stackTrace)) {}
+
+ReportErrorMessage::ReportErrorMessage(const engine::Exception& exception)
+    : Data(exception.Data()),
+      ClassName(exception.FullTypeName()),
+      Message(exception.TypeName() + ": " + exception.Message()),
+      StackTrace(ParseExceptionStackTrace(exception.StackTrace())) {
+  if (auto inner = exception.InnerException()) InnerError = std::make_shared<ReportErrorMessage>(*inner);
+}
+
+}  // namespace Ostrel::ToolkitLibrary
