@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "RandomInternal.h"
 #include "platform/Random.h"
 
 namespace platform {
@@ -30,8 +31,7 @@ std::string Hex(const unsigned char* bytes, std::size_t n) {
 // Kept apart from the shared source: drawing identifiers must not shift the game's draws.
 struct SeededUuidStream {
   std::mutex mutex;
-  std::uint64_t seed = 0;
-  bool started = false;
+  std::uint64_t generation = 0;
   std::mt19937_64 engine;
 };
 
@@ -58,12 +58,12 @@ std::string Crypto::NewUuid() {
   if (Random::IsSeeded()) {
     SeededUuidStream& s = seededStream();
     std::lock_guard lock(s.mutex);
-    const std::uint64_t seed = Random::SeedValue();
-    if (!s.started || s.seed != seed) {
+    // Every Seed call restarts this stream too, as it restarts the shared one.
+    const std::uint64_t generation = RandomSeedGeneration();
+    if (s.generation != generation) {
       // A fixed odd constant separates this stream from the shared one with the same seed.
-      s.engine.seed(seed ^ 0x9E3779B97F4A7C15ull);
-      s.seed = seed;
-      s.started = true;
+      s.engine.seed(Random::SeedValue() ^ 0x9E3779B97F4A7C15ull);
+      s.generation = generation;
     }
     for (int i = 0; i < 16; i += 8) {
       std::uint64_t v = s.engine();

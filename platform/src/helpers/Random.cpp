@@ -2,6 +2,8 @@
 // toolkit may draw from worker threads while the game draws on the main thread.
 #include "platform/Random.h"
 
+#include "RandomInternal.h"
+
 #include <mutex>
 #include <random>
 
@@ -13,6 +15,7 @@ struct Source {
   std::mt19937_64 engine;
   std::uint64_t seed;
   bool seeded = false;
+  std::uint64_t generation = 0;
   Source() : seed((static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()) {
     engine.seed(seed);
   }
@@ -30,7 +33,14 @@ void Random::Seed(std::uint64_t seed) {
   std::lock_guard lock(s.mutex);
   s.seed = seed;
   s.seeded = true;
+  ++s.generation;
   s.engine.seed(seed);
+}
+
+std::uint64_t RandomSeedGeneration() {
+  Source& s = source();
+  std::lock_guard lock(s.mutex);
+  return s.generation;
 }
 
 bool Random::IsSeeded() {

@@ -1,0 +1,255 @@
+// The form client against real loopback servers: what goes on the wire, and each way a
+// request can fail (refused, never answered, too long a reply, an error status).
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "TestSupport.h"
+#include "platform/Http.h"
+
+using namespace std::chrono_literals;
+using platform::Http;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using platform::Url;
+using platform_test::TraceCapture;
+
+namespace {
+
+// Waits (bounded) for a result the way a routine would resume on it.
+HttpResponse Await(const engine::AsyncResult<HttpResponse>& r, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!r.IsReady() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+  if (!r.IsReady()) {
+    ADD_FAILURE() << "no completion within the limit";
+    return {};
+  }
+  return r.Value();
+}
+
+// An httplib server on 127.0.0.1 and an ephemeral port, run on its own thread.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    server_.Post("/form", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      body_ = req.body;
+      contentType_ = req.get_header_value("Content-Type");
+      params_.clear();
+      for (auto& [k, v] : req.params) params_.emplace_back(k, v);
+      res.set_content("thanks", "text/plain");
+    });
+    server_.Post("/big", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "text/plain");
+    });
+    server_.Post("/fail", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("broken", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~LoopbackServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string body() const { std::lock_guard lock(mutex_); return body_; }
+  std::string contentType() const { std::lock_guard lock(mutex_); return contentType_; }
+  std::vector<std::pair<std::string, std::string>> params() const { std::lock_guard lock(mutex_); return params_; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::string body_, contentType_;
+  std::vector<std::pair<std::string, std::string>> params_;
+};
+
+// A socket that listens and never accepts: connections complete, nothing is ever answered.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 8);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port with nobody listening on it.
+int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+}  // namespace
+
+TEST(HttpForm, FieldsArriveInOrderWithAwkwardCharactersIntact) {
+  LoopbackServer server;
+  const std::vector<platform::HttpField> fields = {
+      {"report", "a&b=c+d e\nf\r\ng"},
+      {"api_key", "k\xc3\xa9y/\xe2\x82\xac?%"},  // "kéy/€?%"
+      {"last_version", ""},
+      {"platform", "Android"},
+  };
+  const HttpResponse r = Await(Http::PostForm({server.url("/form"), fields}));
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "thanks");
+  EXPECT_EQ(server.contentType(), "application/x-www-form-urlencoded");
+  EXPECT_EQ(server.body(),
+            "report=a%26b%3Dc%2Bd+e%0Af%0D%0Ag&api_key=k%C3%A9y%2F%E2%82%AC%3F%25&last_version=&platform=Android");
+  // And a standard form decoder gets every value back byte for byte.
+  const auto params = server.params();
+  ASSERT_EQ(params.size(), fields.size());
+  for (const auto& f : fields) {
+    auto it = std::find_if(params.begin(), params.end(), [&](auto& p) { return p.first == f.name; });
+    ASSERT_NE(it, params.end()) << f.name;
+    EXPECT_EQ(it->second, f.value) << f.name;
+  }
+}
+
+TEST(HttpForm, RefusedConnectionReportsTheTransportError) {
+  const HttpResponse r = Await(Http::PostForm({"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", {}}));
+  EXPECT_FALSE(r.ok());
+  EXPECT_FALSE(r.received);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.error.find("onnect"), std::string::npos) << r.error;
+}
+
+TEST(HttpForm, DeadlineEndsARequestNobodyAnswers) {
+  SilentListener silent;
+  HttpRequest request{"http://127.0.0.1:" + std::to_string(silent.port()) + "/x", {{"a", "b"}}};
+  request.timeout = 300ms;
+  const auto started = std::chrono::steady_clock::now();
+  const HttpResponse r = Await(Http::PostForm(request));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+  EXPECT_GE(took, 250ms);
+  EXPECT_LT(took, 5s);
+}
+
+TEST(HttpForm, ReplyCapCutsOffLongerRepliesOnly) {
+  LoopbackServer server;
+  struct Case { std::size_t size; bool ok; };
+  for (Case c : {Case{1024, true}, Case{1025, false}, Case{200000, false}}) {
+    HttpRequest request{server.url("/big"), {{"n", std::to_string(c.size)}}};
+    request.maxReplyBytes = 1024;
+    const HttpResponse r = Await(Http::PostForm(request));
+    EXPECT_EQ(r.ok(), c.ok) << c.size << ": " << r.error;
+    if (c.ok) EXPECT_EQ(r.body.size(), c.size);
+    else EXPECT_EQ(r.error, "reply larger than 1024 bytes");
+  }
+}
+
+TEST(HttpForm, ErrorStatusIsReceivedButNotOk) {
+  LoopbackServer server;
+  const HttpResponse r = Await(Http::PostForm({server.url("/fail"), {}}));
+  EXPECT_TRUE(r.received);
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.body, "broken");
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.error.rfind("HTTP/1.1 500", 0), 0u) << r.error;
+}
+
+TEST(HttpForm, UnusableAddressFailsAtOnceWithoutATrace) {
+  TraceCapture trace;
+  for (const char* url : {"", "/reporter/reportError", "ftp://127.0.0.1/x", "http://"}) {
+    const auto result = Http::PostForm({url, {}});
+    ASSERT_TRUE(result.IsReady()) << url;
+    EXPECT_FALSE(result.Value().ok());
+    EXPECT_NE(result.Value().error.find("not an absolute"), std::string::npos);
+  }
+  EXPECT_TRUE(trace.Events("http").empty());
+}
+
+TEST(HttpForm, TraceMasksTheApiKey) {
+  LoopbackServer server;
+  TraceCapture trace;
+  Await(Http::PostForm({server.url("/form"), {{"api_key", "secret-123"}, {"platform", "Android"}}}));
+  const auto events = trace.Events("http");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["method"], "POST");
+  EXPECT_EQ(events[0]["url"], server.url("/form"));
+  EXPECT_EQ(events[0]["fields"].dump(), R"({"api_key":"***","platform":"Android"})");
+  EXPECT_EQ(server.body(), "api_key=secret-123&platform=Android");
+}
+
+TEST(HttpForm, RequestsFromManyThreadsAllComplete) {
+  LoopbackServer server;
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      if (Await(Http::PostForm({server.url("/big"), {{"n", std::to_string(10 + i)}}})).ok()) ++ok;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 8);
+  EXPECT_TRUE(Http::WaitIdle(2s));
+  EXPECT_EQ(Http::InFlight(), 0);
+}
+
+TEST(HttpForm, ShutdownAbortsWhatIsInFlight) {
+  SilentListener silent;
+  const auto pending = Http::PostForm({"http://127.0.0.1:" + std::to_string(silent.port()) + "/x", {}});
+  Http::Shutdown();
+  ASSERT_TRUE(pending.IsReady());
+  EXPECT_EQ(pending.Value().error, "request aborted at shutdown");
+  // The worker comes back for the next request.
+  LoopbackServer server;
+  EXPECT_TRUE(Await(Http::PostForm({server.url("/form"), {}})).ok());
+}
+
+TEST(Url, ParsesAndNormalisesAbsoluteAddresses) {
+  const std::pair<const char*, const char*> good[] = {
+      {"http://127.0.0.1:8000/reporter/reportError", "http://127.0.0.1:8000/reporter/reportError"},
+      {"  HTTP://Example.COM  ", "http://example.com/"},
+      {"https://example.com:443/a/./b/../c?x=1 2#top", "https://example.com/a/c?x=1%202#top"},
+      {"http://example.com:80", "http://example.com/"},
+      {"http://example.com/%7e/%zz/\xc3\xa9", "http://example.com/%7E/%25zz/%C3%A9"},
+      {"http://user:pw@[::1]:8080/p", "http://user:pw@[::1]:8080/p"},
+      {"http://h:/", "http://h/"},
+  };
+  for (auto [in, out] : good) {
+    const auto u = Url::TryParseAbsolute(in);
+    ASSERT_TRUE(u) << in;
+    EXPECT_EQ(u->ToString(), out) << in;
+  }
+  const auto u = Url::TryParseAbsolute("https://Dev.Example:8443/initialiser/initGame");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->host, "dev.example");
+  EXPECT_EQ(u->port, 8443);
+  EXPECT_EQ(u->path, "/initialiser/initGame");
+
+  for (const char* bad : {"", "relative/path", "/abs/path", "mailto:a@b", "ftp://h/", "http:/h", "http://",
+                          "http://:80/", "http://h:0/", "http://h:65536/", "http://h:8o/", "http://a b/",
+                          "http://[::1/", "http://h\xc3\xa9/"})
+    EXPECT_FALSE(Url::TryParseAbsolute(bad)) << bad;
+}
