@@ -1,0 +1,72 @@
+// The persistent scene object the desktop ad and consent stand-ins live on: it delivers
+// their notifications on the main thread a frame later and runs their countdown routines.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/Component.h"
+
+namespace platform::ads {
+
+class StandInHost final : public engine::Component {
+ public:
+  // The host of the current world, created (and kept across scene changes) on first use.
+  static StandInHost& Get();
+
+  // Runs `fn` in a later frame on the main thread, never inside the call that posts it:
+  // SDK callers expect their callbacks after the call returns.
+  void Post(std::function<void()> fn);
+
+  void Update() override;
+
+ private:
+  struct Pending {
+    std::int64_t frame;
+    std::function<void()> fn;
+  };
+  std::vector<Pending> pending_;
+};
+
+// --- Windows ---------------------------------------------------------------------------
+// A stand-in window is an engine UI canvas named after the window; scripts click its
+// buttons by handler name.
+
+enum class WindowPlacement { FullScreen, Dialog, TopStrip, BottomStrip };
+
+struct WindowButton {
+  std::string handler;  // the stable name scripts click ("CloseAd_OnClick")
+  std::string label;
+  std::function<void()> onClick;
+  bool interactable = true;
+};
+
+struct WindowText {
+  std::string object;  // the text's object name
+  std::string value;
+};
+
+struct WindowSpec {
+  std::string name;  // the canvas name ("Advertisement", "Consent", ...)
+  WindowPlacement placement = WindowPlacement::FullScreen;
+  std::vector<WindowText> texts;
+  std::vector<WindowButton> buttons;
+};
+
+class StandInWindow {
+ public:
+  virtual ~StandInWindow() = default;
+  virtual void SetText(const std::string& object, const std::string& value) = 0;
+  virtual void SetInteractable(const std::string& handler, bool on) = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual bool Visible() const = 0;
+  // Destroys the canvas; further calls do nothing.
+  virtual void Close() = 0;
+  virtual bool Open() const = 0;
+};
+
+// Builds the canvas in the current world, under the host's persistent object.
+std::unique_ptr<StandInWindow> OpenWindow(const WindowSpec& spec);
+
+}  // namespace platform::ads
