@@ -40,4 +40,13 @@ std::string CaptureExceptionStackTrace(int skip = 0);
 // Loads symbol tables once so the first real capture is fast; call off the hot path.
 void WarmUpStackTraces();
 
+namespace detail {
+// One capture, both shapes (either pointer may be null).
+void CaptureStackTraces(int skip, std::string* logShape, std::string* exceptionShape);
+// One frame, from its demangled C++ name, as a line of each shape. An empty file means
+// the build has no line information for it.
+std::string FormatLogFrame(std::string_view demangled, std::string_view file, unsigned line);
+std::string FormatExceptionFrame(std::string_view demangled, std::string_view file, unsigned line);
+}  // namespace detail
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "engine/Event.h"
 #include "engine/Math.h"
@@ -55,6 +56,7 @@ struct Screen {
   static int sleepTimeout();               // seconds; -1 = never sleep
   static void SetSleepTimeout(int seconds);
   static constexpr int NeverSleep = -1;
+  static constexpr int SystemSetting = -2;  // the default: the device's own setting
   static bool cursorVisible();
   static void SetCursorVisible(bool on);
 
@@ -77,7 +79,10 @@ struct SystemInfo {
   // One English word: "English", "German", ..., "ChineseSimplified", "Unknown".
   static std::string systemLanguage();
   static std::string systemLanguageCode();  // two-letter code, "en"
-  static void SetSystemLanguageCode(std::string code);  // host override (--lang)
+  static void SetSystemLanguageCode(std::string code);  // host override (--lang); "" = from the environment
+  // The English word for a locale code ("de", "pt_BR", "zh_TW", "de_DE.UTF-8").
+  static std::string LanguageName(std::string_view code);
+  static void SetGraphicsDeviceName(std::string name);  // the front end, once it has a context
 };
 
 }  // namespace engine

@@ -31,21 +31,26 @@ class Exception : public std::exception {
   std::shared_ptr<ExceptionData> Data() const { return data_; }
   std::shared_ptr<const Exception> InnerException() const { return inner_; }
 
-  // Records where it is thrown; Throw() calls it.
+  // Records where it is thrown; Throw() calls it. Keeps the same frames in the log shape
+  // too, so logging the exception later shows where it was thrown.
   void CaptureStackTrace(int skip = 0);
-  void SetStackTrace(std::optional<std::string> text) { stackTrace_ = std::move(text); }
+  void SetStackTrace(std::optional<std::string> text) { stackTrace_ = std::move(text); logStackTrace_.reset(); }
+  // The throw site in the log trace shape ("Class:Method (args) (at file:line)").
+  const std::optional<std::string>& LogStackTrace() const { return logStackTrace_; }
 
  private:
   std::string typeName_, fullTypeName_, message_;
   std::shared_ptr<const Exception> inner_;
   std::shared_ptr<ExceptionData> data_;
   std::optional<std::string> stackTrace_;
+  std::optional<std::string> logStackTrace_;
 };
 
 // Throws e with the stack trace of the caller recorded in it.
+// (Throw's own frame is recognised by name and left out of the trace.)
 template <class E>
 [[noreturn]] void Throw(E e) {
-  e.CaptureStackTrace(1);
+  e.CaptureStackTrace(0);
   throw e;
 }
 

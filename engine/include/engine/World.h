@@ -40,6 +40,7 @@ class EngineSystem {
   virtual void AfterUpdate(float dt) {}    // after Update/LateUpdate and routines, before tweens
   virtual void LateFrame(float dt) {}      // after tweens (animation sampling, particles, UI layout)
   virtual void ObjectDestroyed(GameObject& obj) {}  // just before obj is freed
+  virtual void ComponentDestroyed(Component& c) {}   // a component removed on its own, before it is freed
 };
 
 class World {

@@ -1,0 +1,290 @@
+// The platform log and stack-trace capture.
+// Entries are printed, traced and raised on the logging thread with no engine lock held,
+// so a handler may log again; stack frames are rendered in the platform's trace shapes.
+#include "engine/Debug.h"
+#include <boost/stacktrace.hpp>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "engine/Exception.h"
+#include "engine/Trace.h"
+
+namespace engine {
+
+std::string_view LogTypeName(LogType t) {
+  switch (t) {
+    case LogType::Error: return "Error";
+    case LogType::Assert: return "Assert";
+    case LogType::Warning: return "Warning";
+    case LogType::Log: return "Log";
+    case LogType::Exception: return "Exception";
+  }
+  return "Log";
+}
+
+// =======================================================================================
+// Stack traces
+
+namespace detail {
+namespace {
+
+struct ParsedName {
+  std::string klass;   // "VantorGames.GameManager", or "" for a free function
+  std::string method;  // "KillPlayer"
+  std::string args;    // "(int, float)"
+};
+
+bool Opens(char c) { return c == '(' || c == '<' || c == '[' || c == '{'; }
+bool Closes(char c) { return c == ')' || c == '>' || c == ']' || c == '}'; }
+
+std::string Trim(std::string_view s) {
+  std::size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b, e - b + 1));
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+  return s;
+}
+
+// Characters the report parsers split on must not appear inside a name or argument list.
+std::string Clean(std::string s) {
+  s = ReplaceAll(std::move(s), "(anonymous namespace)", "anonymous");
+  s = ReplaceAll(std::move(s), "::", ".");
+  for (char& c : s)
+    if (c == ':') c = '.';
+  return s;
+}
+
+// Splits a demangled C++ name ("void ns::A::f<int>(int) const") into class, method and
+// arguments. Never fails: whatever it cannot read becomes the method name.
+ParsedName Parse(std::string_view name) {
+  ParsedName out;
+  std::string s(name);
+  // Suffixes the compiler adds after the parameter list.
+  for (bool again = true; again;) {
+    again = false;
+    for (std::string_view suf : {" const", " volatile", " &&", " &", " noexcept"}) {
+      if (s.size() > suf.size() && s.compare(s.size() - suf.size(), suf.size(), suf) == 0) {
+        s.resize(s.size() - suf.size());
+        again = true;
+      }
+    }
+    if (!s.empty() && s.back() == ']') {  // " [clone .cold]", "[abi:cxx11]"
+      auto open = s.rfind('[');
+      if (open != std::string::npos) {
+        s.resize(open);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        again = true;
+      }
+    }
+  }
+  // The parameter list: the bracket group that ends the name.
+  std::string qualified = s;
+  std::string args = "()";
+  if (!s.empty() && s.back() == ')') {
+    int depth = 0;
+    for (std::size_t i = s.size(); i-- > 0;) {
+      if (Closes(s[i])) ++depth;
+      else if (Opens(s[i]) && --depth == 0) {
+        args = s.substr(i);
+        qualified = s.substr(0, i);
+        break;
+      }
+    }
+  }
+  // A leading return type (templates): the last top-level space separates it.
+  {
+    int depth = 0;
+    std::size_t cut = std::string::npos;
+    for (std::size_t i = 0; i < qualified.size(); ++i) {
+      char c = qualified[i];
+      if (Opens(c)) ++depth;
+      else if (Closes(c)) --depth;
+      else if (c == ' ' && depth == 0 && qualified.compare(0, i, "operator") != 0 &&
+               (i < 8 || qualified.compare(i - 8, 8, "operator") != 0))
+        cut = i;
+    }
+    if (cut != std::string::npos) qualified = qualified.substr(cut + 1);
+  }
+  // Scope parts at top level.
+  std::vector<std::string> parts;
+  {
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < qualified.size(); ++i) {
+      char c = qualified[i];
+      if (Opens(c)) ++depth;
+      else if (Closes(c)) --depth;
+      else if (depth == 0 && c == ':' && i + 1 < qualified.size() && qualified[i + 1] == ':') {
+        parts.push_back(qualified.substr(start, i - start));
+        start = i + 2;
+        ++i;
+      }
+    }
+    parts.push_back(qualified.substr(start));
+  }
+  out.method = Clean(Trim(parts.back()));
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (!out.klass.empty()) out.klass += '.';
+    out.klass += Clean(Trim(parts[i]));
+  }
+  std::string a = Clean(args);
+  out.args = a.empty() ? "()" : a;
+  if (out.method.empty()) out.method = "?";
+  return out;
+}
+
+// Frames of the capture machinery itself, left out of every trace.
+bool IsMachinery(std::string_view n) {
+  for (std::string_view p : {"boost::stacktrace::", "engine::CaptureLogStackTrace", "engine::CaptureExceptionStackTrace",
+                             "engine::detail::", "engine::Debug::", "engine::Exception::CaptureStackTrace",
+                             "engine::WarmUpStackTraces", "engine::LogCaught", "void engine::Throw<",
+                             "engine::(anonymous namespace)::Entry", "engine::(anonymous namespace)::Write"})
+    if (n.substr(0, p.size()) == p) return true;
+  return false;
+}
+
+bool IsProcessStart(std::string_view n) {
+  return n.substr(0, 12) == "__libc_start" || n == "_start";
+}
+
+std::mutex g_resolveMutex;  // libbacktrace's shared state is set up lazily; keep it single-file
+
+}  // namespace
+
+std::string FormatLogFrame(std::string_view demangled, std::string_view file, unsigned line) {
+  ParsedName p = Parse(demangled);
+  std::string out = (p.klass.empty() ? std::string("<Module>") : p.klass) + ":" + p.method + " " + p.args;
+  if (!file.empty()) out += " (at " + std::string(file) + ":" + std::to_string(line) + ")";
+  return out;
+}
+
+std::string FormatExceptionFrame(std::string_view demangled, std::string_view file, unsigned line) {
+  ParsedName p = Parse(demangled);
+  std::string out = "  at " + (p.klass.empty() ? std::string("<Module>") : p.klass) + "." + p.method + " " + p.args +
+                    " [0x0] in ";
+  if (file.empty()) out += "<filename unknown>:0";
+  else out += std::string(file) + ":" + std::to_string(line);
+  return out;
+}
+
+void CaptureStackTraces(int skip, std::string* logShape, std::string* exceptionShape) {
+  boost::stacktrace::stacktrace st;
+  struct Frame { std::string name, file; unsigned line; const void* addr; };
+  std::vector<Frame> frames;
+  {
+    std::lock_guard lock(g_resolveMutex);
+    frames.reserve(st.size());
+    for (const auto& f : st) frames.push_back({f.name(), f.source_file(), static_cast<unsigned>(f.source_line()), f.address()});
+  }
+  std::size_t i = 0;
+  while (i < frames.size() && IsMachinery(frames[i].name)) ++i;
+  i += static_cast<std::size_t>(std::max(skip, 0));
+  for (; i < frames.size(); ++i) {
+    Frame& f = frames[i];
+    if (IsProcessStart(f.name)) break;
+    if (f.name.empty()) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "0x%zx", reinterpret_cast<std::size_t>(f.addr));
+      f.name = buf;
+    }
+    if (logShape) *logShape += FormatLogFrame(f.name, f.file, f.line) + "\n";
+    if (exceptionShape) {
+      if (!exceptionShape->empty()) *exceptionShape += "\n";
+      *exceptionShape += FormatExceptionFrame(f.name, f.file, f.line);
+    }
+  }
+}
+
+}  // namespace detail
+
+std::string CaptureLogStackTrace(int skip) {
+  std::string out;
+  detail::CaptureStackTraces(skip, &out, nullptr);
+  return out;
+}
+
+std::string CaptureExceptionStackTrace(int skip) {
+  std::string out;
+  detail::CaptureStackTraces(skip, nullptr, &out);
+  return out;
+}
+
+void WarmUpStackTraces() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)CaptureLogStackTrace(); });
+}
+
+void Exception::CaptureStackTrace(int skip) {
+  std::string log, exc;
+  detail::CaptureStackTraces(skip, &log, &exc);
+  stackTrace_ = std::move(exc);
+  logStackTrace_ = std::move(log);
+}
+
+// =======================================================================================
+// The log
+
+namespace {
+std::atomic<bool> g_quiet{false};
+thread_local int t_depth = 0;  // entries logged from inside a log handler, on this thread
+
+void Write(LogType type, const std::string& message, const std::string& stack) {
+  if (!g_quiet.load(std::memory_order_relaxed)) {
+    std::string text;
+    if (type != LogType::Log) text = std::string(LogTypeName(type)) + ": ";
+    text += message;
+    text += '\n';
+    if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert) text += stack;
+    // One call per entry so entries from different threads do not interleave.
+    std::fputs(text.c_str(), type == LogType::Log ? stdout : stderr);
+  }
+  if (Trace::Enabled())
+    Trace::Emit("log", {{"type", std::string(LogTypeName(type))}, {"message", message}});
+  // A handler that always logs would otherwise recurse until the stack runs out.
+  if (t_depth >= 4) return;
+  ++t_depth;
+  try {
+    Debug::logMessageReceived().Raise(message, stack, type);
+  } catch (...) {
+    --t_depth;
+    throw;
+  }
+  --t_depth;
+}
+
+void Entry(LogType type, std::string_view message) {
+  std::string stack;
+  if (type == LogType::Error || type == LogType::Assert || type == LogType::Exception)
+    detail::CaptureStackTraces(0, &stack, nullptr);
+  Write(type, std::string(message), stack);
+}
+}  // namespace
+
+Event<const std::string&, const std::string&, LogType>& Debug::logMessageReceived() {
+  static Event<const std::string&, const std::string&, LogType> event;
+  return event;
+}
+
+void Debug::Log(std::string_view m) { Entry(LogType::Log, m); }
+void Debug::LogWarning(std::string_view m) { Entry(LogType::Warning, m); }
+void Debug::LogError(std::string_view m) { Entry(LogType::Error, m); }
+void Debug::LogAssertion(std::string_view m) { Entry(LogType::Assert, m); }
+void Debug::Assert(bool condition, std::string_view m) {
+  if (!condition) Entry(LogType::Assert, m);
+}
+
+void Debug::LogException(const Exception& e) {
+  std::string message = e.TypeName() + ": " + e.Message();
+  std::string stack;
+  if (e.LogStackTrace()) stack = *e.LogStackTrace();
+  else detail::CaptureStackTraces(0, &stack, nullptr);  // never thrown: where it is logged
+  Write(LogType::Exception, message, stack);
+}
+
+void Debug::SetQuiet(bool quiet) { g_quiet = quiet; }
+
+}  // namespace engine

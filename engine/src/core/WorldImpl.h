@@ -1,0 +1,132 @@
+// The inside of World: object ownership, the routine scheduler, the tween runner, the
+// clock and the input latch. Private to the engine's sources; game code sees World only.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "engine/Input.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------
+// Tweens
+class TweenRunner {
+ public:
+  Tween& Add(std::unique_ptr<Tween> t);
+  void Advance(float scaledDt, float unscaledDt);
+  void Cancel(const GameObject& obj);
+  void Cancel(TweenId id);
+  bool IsTweening(const GameObject& obj) const;
+  bool IsTweening(TweenId id) const;
+  int Count() const;
+  void Clear();
+
+ private:
+  void Sweep();
+  std::vector<std::unique_ptr<Tween>> tweens_;
+  bool advancing_ = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// Input: what the feed set (pending) becomes this frame's state in the input phase.
+struct InputState {
+  static constexpr std::size_t kKeys = static_cast<std::size_t>(KeyCode::Count);
+  std::array<bool, kKeys> pendingKeys{}, keys{}, prevKeys{};
+  std::array<bool, 3> pendingMouse{}, mouse{}, prevMouse{};
+  std::map<std::string, bool, std::less<>> pendingButtons, buttons, prevButtons;
+  Vector2 pendingMousePos{}, mousePos{};
+  int pendingTouches = 0, touches = 0, prevTouches = 0;
+
+  void Latch();
+  bool Key(KeyCode k, bool previous) const;
+  bool Mouse(int button, bool previous) const;
+  bool Button(std::string_view name, bool previous) const;
+};
+
+// ---------------------------------------------------------------------------------------
+// Routines
+struct RoutineRecord {
+  std::uint64_t id = 0;
+  Component* owner = nullptr;
+  std::weak_ptr<const void> ownerLife;
+  std::vector<Routine::Handle> stack;  // the started routine first; back() is driven
+  std::int64_t armedFrame = 0;         // frame its current wait began in
+  bool stopped = false;                // stopped or finished; freed once not running
+  bool running = false;                // inside a resume right now
+};
+
+// ---------------------------------------------------------------------------------------
+struct World::Impl {
+  explicit Impl(World& w) : world(w) {}
+
+  World& world;
+
+  // --- Objects
+  std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> owned;
+  std::vector<Component*> components;  // attach order; the per-frame phases walk copies
+  std::vector<Ref<Component>> pendingStart;
+  std::vector<Ref<GameObject>> pendingDestroy;
+  std::vector<Ref<Component>> pendingComponentDestroy;
+  struct Delayed { Ref<GameObject> obj; double at; };
+  std::vector<Delayed> delayed;
+  int building = 0;  // inside Instantiate: Awake waits until the whole tree is built
+  std::vector<Ref<Component>> deferredAwake;
+
+  // --- Scenes
+  std::vector<std::unique_ptr<Scene>> scenes;  // every scene ever loaded; handles stay valid
+  std::vector<std::string> buildOrder;         // scene names by build index
+  Scene* active = nullptr;
+
+  // --- Clock
+  float timeScale = 1.f, fixedDt = 0.02f, maxDt = 1.f / 3.f;
+  float dt = 0, udt = 0;
+  double time = 0, utime = 0, accumulator = 0;
+  std::int64_t frame = 0, fixedCount = 0;
+  bool inFixed = false, inStep = false;
+
+  // --- Routines, tweens, input
+  std::map<std::uint64_t, std::unique_ptr<RoutineRecord>> routines;
+  TweenRunner tweens;
+  InputState input;
+
+  // Lifecycle helpers (World.cpp)
+  void Attach(GameObject& obj, Component& c);
+  void Awaken(Component& c);  // Awake then OnEnable, as far as the component's state allows
+  void ApplyActivation(GameObject& obj, bool nowActive);
+  void FlushDeferredAwake();
+  void MarkDestroy(GameObject& obj);
+  void MarkDestroy(Component& c);
+  void RunStarts();
+  void RunDestruction();
+  void FreeComponent(Component& c);
+  void FreeTree(GameObject& root);
+  void AssignScene(GameObject& obj, Scene* s);
+  void PublishClock() const;
+
+  // Routine scheduler (Routines.cpp)
+  RoutineHandle StartRoutine(Component& owner, Routine r);
+  void StopRoutine(std::uint64_t id);
+  void StopRoutinesOf(const Component& owner);
+  void StopAllRoutines();
+  void RunRoutines(bool fixedPhase);
+  bool RoutineAlive(std::uint64_t id) const;
+  int ExternalWaits() const;
+  void Drive(RoutineRecord& r);
+  void Arm(RoutineRecord& r);
+  bool Ready(RoutineRecord& r, bool fixedPhase);
+  void Free(std::uint64_t id);
+};
+
+// Runs one lifecycle hook; an exception escaping it is logged and does not stop the frame.
+void CallHook(Component& c, void (Component::*hook)());
+// Logs an exception caught from game code (routines, hooks, tween actions).
+void LogCaught(std::exception_ptr e);
+
+}  // namespace engine
