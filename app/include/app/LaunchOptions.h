@@ -1,0 +1,39 @@
+// The parsed command line of lunder: every flag, as plain values, for the host and the window.
+// Plain data on purpose so the front end can read it without the command-line parser.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct LaunchOptions {
+  bool headless = false;
+  std::string scriptPath;   // empty: no script
+  std::string tracePath;    // empty: no trace file; "-": standard output
+  std::optional<std::int64_t> frames;   // stop after this many frames
+  bool realtime = false;
+  std::optional<std::uint64_t> seed;    // absent: a fresh seed each run
+  std::optional<int> autoplayRuns;
+  std::string dataDir;      // empty: the user's data folder
+  std::string settingsPath; // empty: the toolkit settings asset in the assets folder
+  std::string lang;         // empty: the system's language
+  std::string scene = "game";           // "game" or "prototype"
+  std::string ads = "fill";             // "fill", "no-fill", "show-fails"
+  bool adsAutoclose = false;
+  std::string consent = "auto";         // "auto", "not-required", "required", "update-fails", "form-fails"
+  std::optional<double> screenshotAt;   // seconds (window only)
+  std::string screenshotPath;
+  bool fullscreen = false;
+  std::optional<int> width;             // --size WxH
+  std::optional<int> height;
+};
+
+// Called by whichever front end owns the loop, around every frame it steps.
+struct FrameHooks {
+  std::function<bool()> beforeFrame;                   // false: end the run now
+  std::function<void(double unscaledSeconds)> afterFrame;
+};
+
+}  // namespace app

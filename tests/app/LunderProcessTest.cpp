@@ -1,0 +1,118 @@
+// The built lunder executable end to end: a tiny script's trace, and every way a run is
+// refused with exit code 2 and a message naming the cause.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Process.h"
+#include "TraceMatch.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string WriteFile(const std::string& dir, const std::string& name, const std::string& text) {
+  std::string path = dir + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(Lunder, TinyScriptWritesItsTraceToAFile) {
+  const std::string dir = FreshDir("tiny");
+  const std::string script = WriteFile(dir, "tiny.script",
+                                       "# two frames, a tap, half a second\n"
+                                       "frames 2\n"
+                                       "tap\n"
+                                       "wait 0.5\n"
+                                       "quit\n"
+                                       "frames 100\n");
+  const std::string trace = dir + "/trace.jsonl";
+  ProcessResult r = RunProcess({LunderExe(), "--headless", "--script", script, "--trace", trace, "--data-dir",
+                                dir + "/data/nested", "--seed", "7"});
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_directory(dir + "/data/nested"));
+
+  const std::string text = ReadText(trace);
+  std::vector<json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    json j = json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << "not a JSON line: " << line;
+    // Every line leads with f, t, gt and ev, in that order.
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end() && keys.size() < 4; ++it) keys.push_back(it.key());
+    ASSERT_EQ(keys, (std::vector<std::string>{"f", "t", "gt", "ev"})) << line;
+    lines.push_back(std::move(j));
+  }
+
+  const std::vector<ExpectedLine> expected = ReadExpected(
+      R"({"f":0,"ev":"log","type":"Log","message":"Lunder 1.0.0: headless, scene game, seed 7"})" "\n"
+      R"({"f":0,"t":0,"ev":"script","line":2,"command":"frames 2"})" "\n"
+      R"({"f":2,"ev":"script","line":3,"command":"tap"})" "\n"
+      R"({"f":3,"ev":"script","line":4,"command":"wait 0.5"})" "\n"
+      R"({"f":33,"t":0.55,"ev":"script","line":5,"command":"quit"})" "\n");
+  EXPECT_EQ(MatchInOrder(expected, lines), "") << text;
+  for (const json& j : lines) EXPECT_NE(j.value("command", ""), "frames 100") << "ran past quit";
+}
+
+TEST(Lunder, RefusesBadRunsWithExitCode2) {
+  const std::string dir = FreshDir("refusals");
+  struct Case {
+    const char* name;
+    const char* script;           // null: no script
+    std::vector<std::string> flags;
+    const char* message;          // expected in standard error
+  };
+  const Case cases[] = {
+      {"unknown-flag", nullptr, {"--bogus"}, "--bogus"},
+      {"bad-scene", nullptr, {"--scene", "moon"}, "--scene"},
+      {"missing-script", nullptr, {"--script", dir + "/none.script"}, "none.script"},
+      {"malformed", "wait 1\n\nfly away\n", {}, "bad.script: line 3: unknown command 'fly'"},
+      {"bad-number", "frames lots\n", {}, "line 1: frames: 'lots' is not a number of frames"},
+      {"no-button", "frames 1\nclick Nothing_Here_OnClick\n", {}, "line 2: click: "},
+      {"no-toggle", "toggle Nothing_Here off\n", {}, "line 1: toggle: "},
+      {"until-timeout", "until window NeverOpens 0.25\n", {}, "line 1: until: no 'window' for 'NeverOpens' event within 0.25 s"},
+      {"unwritable-trace", "quit\n", {"--trace", dir + "/no/such/folder/trace"}, "cannot write the trace"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{LunderExe(), "--headless", "--data-dir", dir + "/data"};
+    if (c.script) argv.insert(argv.end(), {"--script", WriteFile(dir, "bad.script", c.script)});
+    argv.insert(argv.end(), c.flags.begin(), c.flags.end());
+    ProcessResult r = RunProcess(argv);
+    EXPECT_FALSE(r.timedOut) << c.name;
+    EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+TEST(Lunder, HelpExitsZeroAndTraceToStandardOutputStaysParseable) {
+  ProcessResult help = RunProcess({LunderExe(), "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--autoplay"), std::string::npos) << help.out;
+
+  // With the trace on standard output, log entries go only to the trace.
+  const std::string dir = FreshDir("stdout");
+  ProcessResult r = RunProcess({LunderExe(), "--headless", "--trace", "-", "--frames", "3", "--data-dir", dir,
+                                "--script", WriteFile(dir, "s.script", "wait 10\n")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream in(r.out);
+  int count = 0;
+  for (std::string line; std::getline(in, line); ++count)
+    EXPECT_TRUE(json::parse(line, nullptr, false).is_object()) << line;
+  EXPECT_GE(count, 2);  // the start line and the script's wait
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,108 @@
+// lunder's command line: every flag is listed by --help, parsed into LaunchOptions, and a
+// bad argument is refused with exit code 2 before anything runs.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+
+namespace app {
+namespace {
+
+ParsedCommandLine Parse(std::initializer_list<const char*> args) {
+  std::vector<const char*> argv{"lunder"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Options, HelpListsEveryFlag) {
+  ParsedCommandLine r = Parse({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.error.empty());
+  for (const char* flag : {"--headless", "--script", "--trace", "--frames", "--realtime", "--seed", "--autoplay",
+                           "--data-dir", "--settings", "--lang", "--scene", "--ads", "--ads-autoclose", "--consent",
+                           "--screenshot", "--fullscreen", "--size", "--help"})
+    EXPECT_NE(r.output.find(std::string(flag) + " "), std::string::npos) << flag << "\n" << r.output;
+}
+
+TEST(Options, DefaultsWithoutFlags) {
+  ParsedCommandLine r = Parse({});
+  ASSERT_FALSE(r.ShouldExit()) << r.error;
+  const LaunchOptions& o = r.options;
+  EXPECT_FALSE(o.headless);
+  EXPECT_FALSE(o.frames);
+  EXPECT_FALSE(o.seed);
+  EXPECT_FALSE(o.autoplayRuns);
+  EXPECT_EQ(o.scene, "game");
+  EXPECT_EQ(o.ads, "fill");
+  EXPECT_EQ(o.consent, "auto");
+  EXPECT_TRUE(o.dataDir.empty());
+  EXPECT_FALSE(o.width);
+}
+
+TEST(Options, ReadsEveryValue) {
+  const std::string script = std::string(LUNDER_SOURCE_DIR) + "/tests/app/OptionsTest.cpp";  // any existing file
+  ParsedCommandLine r = Parse({"--headless", "--script", script.c_str(), "--trace", "-", "--frames", "120",
+                               "--realtime", "--seed", "42", "--autoplay", "3", "--data-dir", "/tmp/lunder-x",
+                               "--settings", script.c_str(), "--lang", "de", "--scene", "prototype", "--ads",
+                               "no-fill", "--ads-autoclose", "--consent", "form-fails", "--screenshot", "2.5",
+                               "shot.png", "--fullscreen", "--size", "720x1280"});
+  ASSERT_FALSE(r.ShouldExit()) << r.error;
+  const LaunchOptions& o = r.options;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.scriptPath, script);
+  EXPECT_EQ(o.tracePath, "-");
+  EXPECT_EQ(o.frames, 120);
+  EXPECT_TRUE(o.realtime);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.autoplayRuns, 3);
+  EXPECT_EQ(o.dataDir, "/tmp/lunder-x");
+  EXPECT_EQ(o.settingsPath, script);
+  EXPECT_EQ(o.lang, "de");
+  EXPECT_EQ(o.scene, "prototype");
+  EXPECT_EQ(o.ads, "no-fill");
+  EXPECT_TRUE(o.adsAutoclose);
+  EXPECT_EQ(o.consent, "form-fails");
+  EXPECT_EQ(o.screenshotAt, 2.5);
+  EXPECT_EQ(o.screenshotPath, "shot.png");
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_EQ(o.width, 720);
+  EXPECT_EQ(o.height, 1280);
+}
+
+TEST(Options, RefusesBadArgumentsWithExitCode2) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--no-such-flag"},
+      {"stray"},
+      {"--script", "/no/such/script"},
+      {"--script"},
+      {"--frames", "many"},
+      {"--frames", "-1"},
+      {"--seed", "x"},
+      {"--autoplay", "0"},
+      {"--scene", "arena"},
+      {"--ads", "sometimes"},
+      {"--consent", "maybe"},
+      {"--lang", "english"},
+      {"--size", "big"},
+      {"--size", "0x100"},
+      {"--screenshot", "soon", "a.png"},
+      {"--screenshot", "-1", "a.png"},
+      {"--screenshot", "2"},
+      {"--settings", "/no/such/settings.json"},
+  };
+  for (const auto& args : cases) {
+    std::vector<const char*> argv{"lunder"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ParsedCommandLine r = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::string shown;
+    for (const char* a : args) shown += std::string(a) + " ";
+    EXPECT_EQ(r.exitCode, 2) << shown;
+    EXPECT_FALSE(r.error.empty()) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace app

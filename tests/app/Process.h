@@ -1,0 +1,24 @@
+// Runs a program to completion for the end-to-end tests: its output, its exit code, and a
+// deadline after which it is killed, so a hung run fails instead of stalling the suite.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+struct ProcessResult {
+  int exitCode = -1;      // -1 when killed or not started
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds = 120);
+
+// The built lunder executable.
+std::string LunderExe();
+
+// A fresh, empty folder under the build tree for one test.
+std::string FreshDir(const std::string& name);
+
+}  // namespace apptest
