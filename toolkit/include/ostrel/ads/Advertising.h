@@ -14,17 +14,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Routine.h"
 #include "platform/AdMediation.h"
 #include "platform/Consent.h"
+#include "platform/NativeBridgeSingleton.h"
 
 namespace Ostrel::ToolkitLibrary {
 
 namespace detail { struct AdvertisingTestAccess; }
 
-class Advertising final : public engine::Component, public platform::RewardedListener {
+class Advertising final : public platform::PrivateSingletonBehaviour<Advertising>,
+                          public platform::RewardedListener {
  public:
   // Raised when an advertisement starts to take over screen and sound, and when it has
   // ended or failed to show. Handlers must tolerate repeats: one show raises either twice.
