@@ -1,0 +1,28 @@
+// InitialiserResponse<T>: the configuration server's reply envelope. The record arrives
+// under "response" or "configurations"; a reply with both or neither carries no details.
+#pragma once
+#include <memory>
+#include <tuple>
+#include "ostrel/json/ToolkitJson.h"
+
+namespace Ostrel::ToolkitLibrary {
+
+template <class T>
+struct InitialiserResponse {
+  std::shared_ptr<T> response;
+  std::shared_ptr<T> configurations;
+
+  // The one record present, or null when neither or both are.
+  std::shared_ptr<T> Details() const {
+    if (response && !configurations) return response;
+    if (configurations && !response) return configurations;
+    return nullptr;
+  }
+
+  static constexpr auto Fields() {
+    return std::tuple{Field("response", &InitialiserResponse::response),
+                      Field("configurations", &InitialiserResponse::configurations)};
+  }
+};
+
+}  // namespace Ostrel::ToolkitLibrary

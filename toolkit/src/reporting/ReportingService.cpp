@@ -1,0 +1,217 @@
+// ReportingService: screens each error report (sending flag, API key, duplicate key,
+// SendingMessage handlers) and posts the survivors as a form, never waiting for the reply.
+#include "ostrel/reporting/ReportingService.h"
+
+#include <exception>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Device.h"
+#include "ostrel/extensions/StringExtensions.h"
+#include "ostrel/json/ToolkitJson.h"
+#include "ostrel/reporting/ReportMessageBuilder.h"
+#include "ostrel/setup/ToolkitLibrarySettings.h"
+#include "platform/Crypto.h"
+#include "platform/Http.h"
+
+namespace Ostrel::ToolkitLibrary {
+
+namespace {
+
+constexpr const char* kMissingKeyWarning = "ApiKey has not been provided, exception will not be logged";
+
+// Set while this thread works inside the service. Whatever gets logged meanwhile (by a
+// handler, by a failure the service reports, by the engine while the report is built) is
+// not reported again: that is what keeps the service from re-entering its own lock or
+// reporting its own failures without end.
+thread_local int t_insideService = 0;
+
+struct InsideService {
+  InsideService() { ++t_insideService; }
+  ~InsideService() { --t_insideService; }
+  InsideService(const InsideService&) = delete;
+  InsideService& operator=(const InsideService&) = delete;
+};
+
+void LogFailure(const std::exception& failure) {
+  if (auto* e = dynamic_cast<const engine::Exception*>(&failure)) {
+    engine::Debug::LogException(*e);
+  } else {
+    engine::Debug::LogException(engine::Exception(failure.what()));
+  }
+}
+
+}  // namespace
+
+// The state the log handler needs. Handlers hold it by shared pointer, so a log entry that
+// is being handled on another thread while the service is destroyed still finds it alive.
+struct ReportingService::Core {
+  std::mutex mutex;
+  ReportingService* owner = nullptr;  // null once the service is gone
+  bool _isSending = false;
+  std::unordered_set<std::string> _prevouslyReported;
+  std::vector<engine::EventToken> subscriptions;
+
+  void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
+  bool Send(std::shared_ptr<ReportMessage> reportMessage);
+
+ private:
+  bool ValidateApiKey(const std::optional<std::string>& apiKey);
+  bool OnSendingMessage(std::shared_ptr<ReportMessage>& message);
+  void SendWebRequest(const std::string& message, const std::string& apiKey);
+};
+
+namespace {
+
+std::shared_ptr<ReportMessage> BuildFromLog(const std::string& message, const std::string& stackTrace,
+                                            std::shared_ptr<ReportTags> tags,
+                                            std::shared_ptr<ReportCustomData> customData) {
+  return ReportMessageBuilder::New()
+      .SetEnvironmentDetails()
+      .SetBundleIdentifier()
+      .SetMachineName(engine::SystemInfo::deviceName())
+      .SetExceptionDetails(message, stackTrace)
+      .SetVersion(engine::Application::version())
+      .SetTags(std::move(tags))
+      .SetCustomData(std::move(customData))
+      .SetStackTraceString(stackTrace)
+      .Build();
+}
+
+std::shared_ptr<ReportMessage> BuildFromException(const engine::Exception& exception,
+                                                  std::shared_ptr<ReportTags> tags,
+                                                  std::shared_ptr<ReportCustomData> customData) {
+  return ReportMessageBuilder::New()
+      .SetEnvironmentDetails()
+      .SetMachineName(engine::SystemInfo::deviceName())
+      .SetExceptionDetails(&exception)
+      .SetVersion(engine::Application::version())
+      .SetBundleIdentifier()
+      .SetTags(std::move(tags))
+      .SetCustomData(std::move(customData))
+      .Build();
+}
+
+}  // namespace
+
+void ReportingService::Core::OnLogMessage(const std::string& message, const std::string& stackTrace,
+                                          engine::LogType type) {
+  if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
+  if (t_insideService > 0) return;
+  InsideService inside;
+  // A failure here must not escape into the code that merely logged an error.
+  try {
+    Send(BuildFromLog(message, stackTrace, nullptr, nullptr));
+  } catch (...) {
+  }
+}
+
+bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) {
+  std::lock_guard lock(mutex);
+  if (!owner) return false;
+  if (_isSending) return false;
+
+  std::optional<std::string> apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
+  if (!ValidateApiKey(apiKey)) return false;
+
+  // A report without an error record has nothing to tell duplicates apart by; it is not sent.
+  const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
+  if (!error) return false;
+  // Stack lines all show as the same text, so the key is the message plus the line count.
+  std::string key = Md5Sum(error->Message.value_or("") + StringExtensions::ToStringFull(error->StackTrace));
+  if (!_prevouslyReported.insert(std::move(key)).second) return false;
+
+  if (!OnSendingMessage(reportMessage)) return false;
+
+  std::string json;
+  try {
+    json = ToolkitJson::ToJson(*reportMessage);
+  } catch (const std::exception& failure) {
+    LogFailure(failure);
+    return false;
+  }
+
+  _isSending = true;
+  SendWebRequest(json, *apiKey);
+  return true;
+}
+
+bool ReportingService::Core::ValidateApiKey(const std::optional<std::string>& apiKey) {
+  if (apiKey && !apiKey->empty()) return true;
+  engine::Debug::LogWarning(kMissingKeyWarning);
+  return false;
+}
+
+bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& message) {
+  SendingMessageEvent& event = SendingMessage();
+  if (event.Empty()) return true;
+  ReportSendingMessageEventArgs args(message);
+  event.Raise(*owner, args);
+  if (args.Cancel || !args.Message) return false;
+  message = args.Message;
+  return true;
+}
+
+void ReportingService::Core::SendWebRequest(const std::string& message, const std::string& apiKey) {
+  try {
+    std::vector<platform::HttpField> form{{"report", message}, {"api_key", apiKey}};
+    const std::string address = ToolkitLibrarySettings::Instance()->ReportingSettings().ServerURL();
+    std::optional<platform::Url> url = platform::Url::TryParseAbsolute(address);
+    if (!url)
+      throw engine::Exception("UriFormatException", "System.UriFormatException",
+                              "Invalid URI: the reporting server address is not an absolute http(s) address: \"" +
+                                  address + "\"");
+    platform::HttpRequest request;
+    request.url = url->ToString();
+    request.fields = std::move(form);
+    platform::Http::PostFormAndForget(std::move(request));
+    _isSending = false;
+  } catch (const std::exception& failure) {
+    // _isSending stays set: no further report is sent in this run.
+    LogFailure(failure);
+  }
+}
+
+ReportingService::ReportingService() : core_(std::make_shared<Core>()) { core_->owner = this; }
+
+ReportingService::~ReportingService() { OnDestroy(); }
+
+void ReportingService::OnDestroy() {
+  std::vector<engine::EventToken> subscriptions;
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->owner = nullptr;
+    subscriptions.swap(core_->subscriptions);
+  }
+  for (engine::EventToken t : subscriptions) engine::Debug::logMessageReceived().Remove(t);
+}
+
+void ReportingService::Initialise() {
+  std::shared_ptr<Core> core = core_;
+  engine::EventToken token = engine::Debug::logMessageReceived().Add(
+      [core](const std::string& message, const std::string& stackTrace, engine::LogType type) {
+        core->OnLogMessage(message, stackTrace, type);
+      });
+  std::lock_guard lock(core_->mutex);
+  core_->subscriptions.push_back(token);
+}
+
+bool ReportingService::Send(const engine::Exception& exception) {
+  if (t_insideService > 0) return false;
+  InsideService inside;
+  return core_->Send(BuildFromException(exception, nullptr, nullptr));
+}
+
+ReportingService::SendingMessageEvent& ReportingService::SendingMessage() {
+  static SendingMessageEvent event;
+  return event;
+}
+
+std::string ReportingService::Md5Sum(std::string_view strToEncrypt) {
+  std::string hex = platform::Crypto::Md5Hex(strToEncrypt);
+  if (hex.size() < 32) hex.insert(0, 32 - hex.size(), '0');
+  return hex;
+}
+
+}  // namespace Ostrel::ToolkitLibrary
