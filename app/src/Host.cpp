@@ -206,6 +206,7 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
+#ifdef LUNDER_HAS_FRONTEND
 bool HasDisplay() {
   for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* v = std::getenv(var);
@@ -213,6 +214,7 @@ bool HasDisplay() {
   }
   return false;
 }
+#endif
 
 // An installed lunder reads <prefix>/share/lunder/assets; a build tree reads the sources'.
 std::string FindAssetDir() {

@@ -48,13 +48,13 @@ TEST(Lunder, TinyScriptWritesItsTraceToAFile) {
   std::vector<json> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    json j = json::parse(line, nullptr, false);
+    auto j = nlohmann::ordered_json::parse(line, nullptr, false);
     ASSERT_TRUE(j.is_object()) << "not a JSON line: " << line;
     // Every line leads with f, t, gt and ev, in that order.
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end() && keys.size() < 4; ++it) keys.push_back(it.key());
     ASSERT_EQ(keys, (std::vector<std::string>{"f", "t", "gt", "ev"})) << line;
-    lines.push_back(std::move(j));
+    lines.push_back(json::parse(line));
   }
 
   const std::vector<ExpectedLine> expected = ReadExpected(

@@ -84,7 +84,7 @@ TEST(TraceMatch, ComparesListedKeysOnlyWithOneFrameOfSlackOnTime) {
       {R"({"ev":"window","name":"MainMenu"})", true},
       {R"({"ev":"window","op":"open","name":"MainMenu","t":5.0})", true},
       {R"({"t":5.016})", true},            // within a frame
-      {R"({"t":4.98,"gt":4.91})", true},
+      {R"({"t":4.99,"gt":4.91})", true},
       {R"({"t":5.02})", false},            // more than a frame late
       {R"({"ev":"window","name":"Options"})", false},
       {R"({"ev":"window","result":"ok"})", false},  // a key the line lacks
