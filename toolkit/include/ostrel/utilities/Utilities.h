@@ -12,6 +12,8 @@
 
 namespace Ostrel::ToolkitLibrary {
 
+namespace detail { struct UtilitiesTestAccess; }
+
 class Utilities {
  public:
   // Whole seconds since 1970-01-01 00:00:00 UTC, truncated toward zero (from platform::Clock).
@@ -45,6 +47,7 @@ class Utilities {
   static UtilitiesCore::INativeUtilityInterface& NativeInterface();
 
  private:
+  friend struct detail::UtilitiesTestAccess;
   static std::shared_ptr<UtilitiesCore::INativeUtilityInterface> _nativeInterface;
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include "platform/NativeBridge.h"
 
+namespace Ostrel::ToolkitLibrary::detail { struct UtilitiesTestAccess; }
+
 namespace Ostrel::ToolkitLibrary::UtilitiesCore::Android {
 
 class NativeUtilityInterface : public platform::Android::NativeAndroidJavaObjectWrapper {
@@ -31,6 +33,7 @@ class NativeUtilityInterface : public platform::Android::NativeAndroidJavaObject
   void Vibrate(int milliseconds) const;
 
  private:
+  friend struct Ostrel::ToolkitLibrary::detail::UtilitiesTestAccess;
   // The plug-in's class object, made on first need and reused.
   static const platform::Android::AndroidJavaClass& GetClass();
 
