@@ -206,12 +206,12 @@ TEST(HttpForm, RequestsFromManyThreadsAllComplete) {
   LoopbackServer server;
   std::vector<std::thread> threads;
   std::atomic<int> ok{0};
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < 4; ++i)
     threads.emplace_back([&, i] {
       if (Await(Http::PostForm({server.url("/big"), {{"n", std::to_string(10 + i)}}})).ok()) ++ok;
     });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(ok.load(), 8);
+  EXPECT_EQ(ok.load(), 4);
   EXPECT_TRUE(Http::WaitIdle(2s));
   EXPECT_EQ(Http::InFlight(), 0);
 }

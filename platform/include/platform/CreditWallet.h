@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Math.h"
 
 namespace VantorGames {
 
@@ -30,6 +31,7 @@ struct ProductRecord {
   std::string folder;       // "Arms" or "Hands" for garments
   int price = 0;            // credits
   bool ownedFromStart = false;
+  engine::Color tint = engine::Color::white();  // the garment's main colour, for its template
 };
 
 // What an item view shows, read from the wallet.
