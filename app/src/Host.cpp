@@ -28,6 +28,9 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
 #endif
+#ifdef LUNDER_HAS_TOOLKIT
+#include "ostrel/ToolkitManager.h"
+#endif
 #ifdef LUNDER_HAS_GAME
 #include "scene/GameEntry.h"
 #endif
@@ -353,6 +356,18 @@ int Run(int argc, const char* const* argv) {
 
   engine::Debug::Log("Lunder " LUNDER_VERSION ": " + std::string(windowed ? "window" : "headless") +
                      ", scene " + opts.scene + ", seed " + seedText);
+
+  // --- The toolkit, before the first scene -------------------------------------------
+#ifdef LUNDER_HAS_TOOLKIT
+  {
+    std::optional<std::string> settings;
+    if (!opts.settingsPath.empty()) settings = opts.settingsPath;
+    if (!Ostrel::ToolkitLibrary::Runtime::Core::ToolkitManager::RunBeforeSceneLoad(settings)) {
+      Say("cannot use the toolkit settings " + opts.settingsPath);
+      return kExitUsage;
+    }
+  }
+#endif
 
   // --- The scene ---------------------------------------------------------------------
 #ifdef LUNDER_HAS_GAME
