@@ -63,6 +63,10 @@ std::string Clean(std::string s) {
 ParsedName Parse(std::string_view name) {
   ParsedName out;
   std::string s(name);
+  for (std::size_t p; (p = s.find("[abi:")) != std::string::npos;) {
+    auto close = s.find(']', p);
+    s.erase(p, close == std::string::npos ? std::string::npos : close - p + 1);
+  }
   // Suffixes the compiler adds after the parameter list.
   for (bool again = true; again;) {
     again = false;
@@ -178,7 +182,13 @@ void CaptureStackTraces(int skip, std::string* logShape, std::string* exceptionS
   {
     std::lock_guard lock(g_resolveMutex);
     frames.reserve(st.size());
-    for (const auto& f : st) frames.push_back({f.name(), f.source_file(), static_cast<unsigned>(f.source_line()), f.address()});
+    for (const auto& f : st) {
+      // Each address is a return address; the call itself is the byte before it. Resolving
+      // the return address can land on the next line, or on code with no line at all.
+      auto* addr = static_cast<const char*>(f.address());
+      boost::stacktrace::frame call(addr ? addr - 1 : addr);
+      frames.push_back({f.name(), call.source_file(), static_cast<unsigned>(call.source_line()), f.address()});
+    }
   }
   std::size_t i = 0;
   while (i < frames.size() && IsMachinery(frames[i].name)) ++i;

@@ -69,7 +69,8 @@ void World::Impl::Drive(RoutineRecord& r) {
 
 void World::Impl::Arm(RoutineRecord& r) {
   auto& w = r.stack.back().promise().wait;
-  r.armedFrame = frame;
+  // A wait begun between frames (set-up code, tests) belongs to the frame before the next.
+  r.armedFrame = inStep ? frame : frame - 1;
   switch (w.kind) {
     case Kind::Seconds: w.deadline = time + w.seconds; break;
     case Kind::Realtime: w.deadline = utime + w.seconds; break;

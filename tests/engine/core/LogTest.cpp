@@ -1,0 +1,194 @@
+// The log: entries reach the notification from any thread, carry stack traces in the
+// platform's shapes, and are traced; exceptions keep the trace of where they were thrown.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+#include "engine/Engine.h"
+
+using namespace engine;
+
+// Defined out of line: the symbol reader of this toolchain finds no line information for
+// functions emitted in COMDAT groups (inline member functions) once several files are linked.
+namespace VantorGames {
+struct GameManager {
+  static std::string KillPlayer();
+  static std::string Exceptional();
+  static void Fail();
+};
+[[gnu::noinline]] std::string GameManager::KillPlayer() { return CaptureLogStackTrace(); }
+[[gnu::noinline]] std::string GameManager::Exceptional() { return CaptureExceptionStackTrace(); }
+[[gnu::noinline]] void GameManager::Fail() { Throw(InvalidOperationException("no player")); }
+}  // namespace VantorGames
+
+namespace {
+
+struct Quiet {
+  Quiet() { Debug::SetQuiet(true); }
+  ~Quiet() { Debug::SetQuiet(false); }
+};
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < s.size()) {
+    auto nl = s.find('\n', start);
+    if (nl == std::string::npos) nl = s.size();
+    out.push_back(s.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return out;
+}
+
+TEST(StackTrace, LogShapeStartsAtTheCallerWithClassMethodAndLine) {
+  WarmUpStackTraces();
+  auto lines = Lines(VantorGames::GameManager::KillPlayer());
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& top = lines[0];
+  EXPECT_EQ(top.rfind("VantorGames.GameManager:KillPlayer () (at ", 0), 0u) << top;
+  EXPECT_NE(top.find("LogTest.cpp:"), std::string::npos) << top;
+  EXPECT_EQ(top.back(), ')');
+  for (auto& l : lines) EXPECT_EQ(l.find("boost"), std::string::npos) << "capture machinery leaked: " << l;
+}
+
+TEST(StackTrace, ExceptionShape) {
+  auto lines = Lines(VantorGames::GameManager::Exceptional());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("  at VantorGames.GameManager.Exceptional () [0x0] in ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("LogTest.cpp:"), std::string::npos) << lines[0];
+}
+
+TEST(StackTrace, OddNamesStillGiveOneParsableLine) {
+  struct Case { const char* demangled; const char* log; };
+  const Case cases[] = {
+      {"VantorGames::GameManager::KillPlayer()", "VantorGames.GameManager:KillPlayer ()"},
+      {"Ostrel::ToolkitLibrary::Reporter::Send(std::__cxx11::basic_string<char> const&, int) const",
+       "Ostrel.ToolkitLibrary.Reporter:Send (std.__cxx11.basic_string<char> const&, int)"},
+      {"void engine::Foo<int>::Bar<float>(float)", "engine.Foo<int>:Bar<float> (float)"},
+      {"main", "<Module>:main ()"},
+      {"(anonymous namespace)::Helper::Run()", "anonymous.Helper:Run ()"},
+      {"ns::A::f()::{lambda()#1}::operator()() const", "ns.A.f().{lambda()#1}:operator() ()"},
+      {"foo() [clone .cold]", "<Module>:foo ()"},
+      {"", "<Module>:? ()"},
+      {"0x55d0c0de", "<Module>:0x55d0c0de ()"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::FormatLogFrame(c.demangled, "", 0), c.log) << c.demangled;
+    EXPECT_EQ(detail::FormatLogFrame(c.demangled, "/src/a.cpp", 7), std::string(c.log) + " (at /src/a.cpp:7)");
+  }
+  EXPECT_EQ(detail::FormatExceptionFrame("Game::Spawner::Tick(int)", "/src/Spawner.cpp", 42),
+            "  at Game.Spawner.Tick (int) [0x0] in /src/Spawner.cpp:42");
+  EXPECT_EQ(detail::FormatExceptionFrame("Game::Spawner::Tick()", "", 0),
+            "  at Game.Spawner.Tick () [0x0] in <filename unknown>:0");
+}
+
+TEST(Log, ErrorEntriesCarryATraceAndLogEntriesDoNot) {
+  Quiet q;
+  struct Seen { std::string message, stack; LogType type; };
+  std::vector<Seen> seen;
+  std::vector<std::string> traced;
+  Trace::SetSink([&](const std::string& l) { traced.push_back(l); });
+  auto token = Debug::logMessageReceived().Add(
+      [&](const std::string& m, const std::string& s, LogType t) { seen.push_back({m, s, t}); });
+  Debug::Log("hello");
+  Debug::LogWarning("careful");
+  Debug::LogError("broken");
+  Debug::Assert(true, "fine");
+  Debug::Assert(false, "not fine");
+  Debug::logMessageReceived().Remove(token);
+  Trace::SetSink(nullptr);
+
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].type, LogType::Log);
+  EXPECT_TRUE(seen[0].stack.empty());
+  EXPECT_EQ(seen[1].type, LogType::Warning);
+  EXPECT_EQ(seen[2].type, LogType::Error);
+  EXPECT_EQ(seen[2].message, "broken");
+  // The trace starts at this test, not inside the log.
+  EXPECT_NE(seen[2].stack.find("ErrorEntriesCarryATraceAndLogEntriesDoNot"), std::string::npos);
+  EXPECT_EQ(Lines(seen[2].stack)[0].find("engine.Debug"), std::string::npos) << seen[2].stack;
+  EXPECT_EQ(seen[3].type, LogType::Assert);
+  EXPECT_FALSE(seen[3].stack.empty());
+  ASSERT_EQ(traced.size(), 4u);
+  EXPECT_EQ(traced[2], R"({"f":0,"t":0.0,"gt":0.0,"ev":"log","type":"Error","message":"broken"})");
+}
+
+TEST(Log, NotificationFromEightThreadsAtOnce) {
+  Quiet q;
+  constexpr int kThreads = 8, kEach = 25;
+  std::mutex m;
+  std::multiset<std::thread::id> byThread;
+  std::atomic<int> errorsWithTrace{0};
+  auto token = Debug::logMessageReceived().Add([&](const std::string&, const std::string& s, LogType t) {
+    if (t == LogType::Error && !s.empty()) ++errorsWithTrace;
+    std::lock_guard lock(m);
+    byThread.insert(std::this_thread::get_id());
+  });
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  std::set<std::thread::id> ids;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      for (int k = 0; k < kEach; ++k) {
+        if (k % 5 == 0) Debug::LogError("e" + std::to_string(i));
+        else Debug::Log("l" + std::to_string(i));
+      }
+    });
+  for (auto& t : threads) ids.insert(t.get_id());
+  go = true;
+  for (auto& t : threads) t.join();
+  Debug::logMessageReceived().Remove(token);
+  EXPECT_EQ(byThread.size(), static_cast<std::size_t>(kThreads * kEach));
+  for (auto id : ids) EXPECT_EQ(byThread.count(id), static_cast<std::size_t>(kEach));  // raised on the logging thread
+  EXPECT_EQ(errorsWithTrace.load(), kThreads * kEach / 5);
+}
+
+TEST(Log, HandlerThatLogsDoesNotDeadlockOrRecurseForever) {
+  Quiet q;
+  int calls = 0;
+  auto token = Debug::logMessageReceived().Add([&](const std::string&, const std::string&, LogType) {
+    ++calls;
+    Debug::Log("again");  // would recurse without end
+  });
+  Debug::Log("first");
+  Debug::logMessageReceived().Remove(token);
+  EXPECT_GT(calls, 1);
+  EXPECT_LT(calls, 10);
+}
+
+TEST(ExceptionTest, KeepsTheThrowSiteAndLogsIt) {
+  Quiet q;
+  std::string stack, message;
+  auto token = Debug::logMessageReceived().Add([&](const std::string& m, const std::string& s, LogType t) {
+    if (t == LogType::Exception) { message = m; stack = s; }
+  });
+  try {
+    VantorGames::GameManager::Fail();
+    FAIL() << "no throw";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.TypeName(), "InvalidOperationException");
+    EXPECT_EQ(e.FullTypeName(), "System.InvalidOperationException");
+    ASSERT_TRUE(e.StackTrace());
+    EXPECT_EQ(e.StackTrace()->rfind("  at VantorGames.GameManager.Fail () [0x0] in ", 0), 0u) << *e.StackTrace();
+    Debug::LogException(e);
+  }
+  Debug::logMessageReceived().Remove(token);
+  EXPECT_EQ(message, "InvalidOperationException: no player");
+  EXPECT_EQ(stack.rfind("VantorGames.GameManager:Fail () (at ", 0), 0u) << stack;
+
+  Exception never("plain");
+  EXPECT_FALSE(never.StackTrace());  // absent when never thrown
+  auto inner = std::make_shared<Exception>(ArgumentException("bad"));
+  Exception outer("wrapped", inner);
+  (*outer.Data())["k"] = "v";
+  Exception copy = outer;
+  EXPECT_EQ((*copy.Data())["k"], "v");
+  EXPECT_EQ(copy.Data(), outer.Data());  // one map for every copy
+  EXPECT_EQ(copy.InnerException()->TypeName(), "ArgumentException");
+}
+
+}  // namespace
