@@ -34,6 +34,8 @@ class Localisation {
   // Picks a language by code ("de", "de_DE.UTF-8"); one the table lacks means English.
   // Until called, the language follows engine::SystemInfo::systemLanguageCode().
   static void SetLanguage(std::string_view code);
+  // Back to following the system's language.
+  static void FollowSystemLanguage();
   static std::vector<std::string> Languages();
 
   // Reads the table (default: <streamingAssetsPath>/localisation.json, else
