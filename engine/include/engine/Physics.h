@@ -185,6 +185,7 @@ class Rigidbody final : public Component {
 
  private:
   friend class PhysicsSystem;
+  friend class Collider;
   PhysicsSystem* system_ = nullptr;
   void* native_ = nullptr;  // the system's record of this body
   float mass_ = 1;
