@@ -64,7 +64,7 @@ std::string Grouped(std::int64_t value) {
   std::string out;
   std::size_t lead = digits.size() % 3;
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (i - lead) % 3 == 0) out += ',';
+    if (i != 0 && i % 3 == lead) out += ',';
     out += digits[i];
   }
   return negative ? "-" + out : out;
