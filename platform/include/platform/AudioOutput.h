@@ -1,0 +1,111 @@
+// The audio output seam under AudioCues: voices started by sound name, each with a gain
+// and a pan, paused and resumed together. Two backends: SDL2_mixer for real sound and a
+// virtual mixer that plays in game time for headless runs and tests.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The game's sounds, synthesised from code: nothing to ship, and each one's exact length
+// is known up front, so every backend agrees on when a sound ends.
+struct SoundInfo {
+  std::string name;
+  double seconds = 0;  // one pass; music loops over it
+  bool music = false;
+};
+
+class SoundBank {
+ public:
+  // Every cue and both music tracks the game plays.
+  static const SoundBank& Standard();
+
+  const SoundInfo* Find(std::string_view name) const;
+  const std::vector<SoundInfo>& sounds() const { return sounds_; }
+  // Mono samples in [-1, 1] at `rate` Hz, exactly round(seconds * rate) of them. Music
+  // renders so that its end joins its start without a click.
+  std::vector<float> Render(std::string_view name, int rate) const;
+
+ private:
+  SoundBank();
+  std::vector<SoundInfo> sounds_;
+};
+
+using VoiceId = std::uint64_t;  // 0 = no voice
+
+struct VoiceParams {
+  float gain = 1;  // 0..1 (category volume, the cue's own volume and distance together)
+  float pan = 0;   // -1 left .. 1 right
+};
+
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // "sdl-mixer", "sdl-mixer (dummy driver)", "virtual" or "silent".
+  virtual std::string Name() const = 0;
+  // Starts a voice; 0 when it cannot (every channel busy, no such sound).
+  virtual VoiceId Play(const SoundInfo& sound, bool loop, VoiceParams params) = 0;
+  virtual void Stop(VoiceId voice) = 0;
+  // True from Play until the voice ends or is stopped. A paused voice is still playing:
+  // it resumes where it stopped.
+  virtual bool IsPlaying(VoiceId voice) const = 0;
+  virtual void Set(VoiceId voice, VoiceParams params) = 0;
+  // Pauses every voice playing now / resumes those. Voices started while paused play.
+  virtual void PauseAll() = 0;
+  virtual void ResumeAll() = 0;
+};
+
+// Tracks what would be heard, in the time of a clock (default: the current world's
+// unscaled time, so headless runs hear exactly what a player would).
+class VirtualMixer final : public AudioOutput {
+ public:
+  explicit VirtualMixer(std::function<double()> clock = {}, std::string name = "virtual");
+
+  struct Voice {
+    VoiceId id = 0;
+    std::string name;
+    bool loop = false;
+    VoiceParams params;
+    bool paused = false;
+    double position = 0;  // seconds into the sound (within the current pass for music)
+  };
+  // The voices sounding (or paused) now, oldest first.
+  std::vector<Voice> Voices() const;
+  std::optional<Voice> Find(VoiceId voice) const;
+
+  std::string Name() const override { return name_; }
+  VoiceId Play(const SoundInfo& sound, bool loop, VoiceParams params) override;
+  void Stop(VoiceId voice) override;
+  bool IsPlaying(VoiceId voice) const override;
+  void Set(VoiceId voice, VoiceParams params) override;
+  void PauseAll() override;
+  void ResumeAll() override;
+
+ private:
+  struct Entry {
+    Voice voice;
+    double length = 0;
+    double startedAt = 0;
+    double pausedAt = 0;
+    double pausedTotal = 0;
+  };
+  double Elapsed(const Entry& e) const;
+  bool Ended(const Entry& e) const;
+  std::function<double()> clock_;
+  std::string name_;
+  std::map<VoiceId, Entry> voices_;
+  VoiceId next_ = 0;
+};
+
+// Opens the sound device through SDL2_mixer and synthesises the bank into it. With no
+// sound device it falls back to SDL's dummy driver, and failing that to a silent output
+// that still keeps time on the wall clock; it never fails.
+std::unique_ptr<AudioOutput> CreateSdlMixerOutput(const SoundBank& bank = SoundBank::Standard());
+
+}  // namespace platform
