@@ -51,8 +51,19 @@ void Trace::Emit(std::string_view ev, const nlohmann::ordered_json& fields) {
     for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
   // Bad UTF-8 in a message must not take the run down: replace it.
   std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // A sink that itself traces (say, by logging) would wait on its own lock: drop that line.
+  static thread_local bool inSink = false;
+  if (inSink) return;
   std::lock_guard lock(g_sinkMutex);
-  if (g_sink) g_sink(text);
+  if (!g_sink) return;
+  inSink = true;
+  try {
+    g_sink(text);
+  } catch (...) {
+    inSink = false;
+    throw;
+  }
+  inSink = false;
 }
 
 }  // namespace engine

@@ -102,6 +102,19 @@ TEST(TraceTest, NoWorldMeansZeroClockAndFieldsKeepTheirOrder) {
   EXPECT_EQ(Trace::Number(11.4f), 11.4);
 }
 
+TEST(TraceTest, SinkThatLogsDoesNotWaitOnItself) {
+  std::vector<std::string> lines;
+  Debug::SetQuiet(true);
+  Trace::SetSink([&](const std::string& l) {
+    lines.push_back(l);
+    Debug::Log("written from the sink");  // its own trace line is dropped, not deadlocked on
+  });
+  Trace::Emit("shake");
+  Trace::SetSink(nullptr);
+  Debug::SetQuiet(false);
+  EXPECT_EQ(lines, (std::vector<std::string>{R"({"f":0,"t":0.0,"gt":0.0,"ev":"shake"})"}));
+}
+
 TEST(DeviceTest, LanguageWordsFromLocaleCodes) {
   struct Case { const char* code; const char* word; };
   const Case cases[] = {
