@@ -139,6 +139,8 @@ void DevServer::Stop() {
   if (server_) server_->stop();
 }
 
+bool DevServer::IsRunning() const { return server_ && server_->is_running(); }
+
 void DevServer::InstallRoutes() {
   server_->set_payload_max_length(kMaxBodyBytes);
   server_->set_read_timeout(5, 0);

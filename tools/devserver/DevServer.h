@@ -50,7 +50,10 @@ class DevServer {
   int Bind();
   // Serves until Stop(); returns false when it could not serve.
   bool Run();
+  // Stops a running server. Stop() has no effect before Run() has started serving, so
+  // callers that run the server on a thread of their own wait for IsRunning() first.
   void Stop();
+  bool IsRunning() const;
   int port() const { return port_; }
 
   // Reports received (or loaded from the reports file), oldest first.

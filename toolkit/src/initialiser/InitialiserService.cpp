@@ -68,7 +68,7 @@ std::optional<platform::HttpRequest> InitialiserService::PrepareRequest() {
       if (auto stored = ToolkitJson::TryFromJson<InitialiserResponseDetails>(*_downloadString)) {
         last = stored->config_version;
       } else {
-        OTDebug::LogWarning("[Initialiser] The stored configuration cannot be read; asking for a new one");
+        OTDebug::LogWarning(std::string("[Initialiser] The stored configuration cannot be read; asking for a new one"));
       }
     }
     std::shared_ptr<ToolkitLibrarySettings> settings = ToolkitLibrarySettings::Instance();
@@ -90,7 +90,7 @@ void InitialiserService::ReportTransportError(const platform::HttpResponse& repl
   OTDebug::LogError("[Initialiser] " + error);
 }
 
-void InitialiserService::ReportNoDetails() { OTDebug::LogError("[Initialiser] No configuration details"); }
+void InitialiserService::ReportNoDetails() { OTDebug::LogError(std::string("[Initialiser] No configuration details")); }
 
 void InitialiserService::ReportFailure(const std::exception& failure) {
   if (auto* e = dynamic_cast<const engine::Exception*>(&failure)) {

@@ -1,0 +1,112 @@
+// Cost of error reporting on the thread that logs: one LogError with reporting active
+// (stack capture, report built, screened, handed to the HTTP worker), and a dropped duplicate.
+// Besides the mean, each run reports the median and 99th percentile of single calls.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "engine/Debug.h"
+#include "engine/World.h"
+#include "ostrel/json/ToolkitJson.h"
+#include "ostrel/reporting/ReportingService.h"
+#include "ostrel/setup/ToolkitLibrarySettings.h"
+#include "platform/Http.h"
+
+namespace {
+
+using Ostrel::ToolkitLibrary::Json;
+using Ostrel::ToolkitLibrary::ReportingService;
+using Ostrel::ToolkitLibrary::ToolkitLibrarySettings;
+
+std::atomic<long> g_serial{0};
+
+// A loopback port nobody listens on: the worker's posts are refused at once, so the
+// queue drains and only the logging thread's share is measured.
+int ClosedLoopbackPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// Symbol tables for stack traces are set up per thread on its first capture (tens of
+// milliseconds); a thread that logs has long paid that, so each benchmark thread pays it here.
+void WarmThisThread() {
+  static thread_local bool warmed = (engine::CaptureLogStackTrace(), true);
+  (void)warmed;
+}
+
+void ReportPercentiles(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  auto at = [&us](double q) { return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))]; };
+  state.counters["p50_us"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
+  state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
+}
+
+// Every call logs a new text, so every report passes the duplicate test and is posted.
+void BM_LogErrorReported(benchmark::State& state) {
+  WarmThisThread();
+  std::vector<double> us;
+  for (auto _ : state) {
+    std::string message = "bench error " + std::to_string(g_serial.fetch_add(1));
+    auto t0 = std::chrono::steady_clock::now();
+    engine::Debug::LogError(message);
+    auto t1 = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  ReportPercentiles(state, us);
+}
+BENCHMARK(BM_LogErrorReported)->Threads(1)->Threads(16)->UseRealTime();
+
+// The same text from the same place each time: built, then dropped by the duplicate test.
+void BM_LogErrorDuplicateDropped(benchmark::State& state) {
+  WarmThisThread();
+  engine::Debug::LogError("bench duplicate");  // the first one is posted
+  std::vector<double> us;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    engine::Debug::LogError("bench duplicate");
+    auto t1 = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  ReportPercentiles(state, us);
+}
+BENCHMARK(BM_LogErrorDuplicateDropped)->Threads(1)->Threads(16)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  engine::Debug::SetQuiet(true);
+  engine::WarmUpStackTraces();  // symbol loading is a one-off, not the per-entry cost
+  auto world = std::make_unique<engine::World>();
+  Json settings = {{"_applicationSettings", {{"_apiKey", "bench-key"}}},
+                   {"_reportingSettings",
+                    {{"_serverURL", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/reporter/reportError"}}}};
+  ToolkitLibrarySettings::SetSettings(ToolkitLibrarySettings::LoadFromJson(settings.dump()));
+  ReportingService::Instance()->Initialise();
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  platform::Http::Shutdown();
+  world.reset();
+  return 0;
+}
