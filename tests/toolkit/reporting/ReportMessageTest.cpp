@@ -12,6 +12,7 @@
 
 #include "engine/Device.h"
 #include "engine/Exception.h"
+#include "engine/World.h"
 #include "ostrel/json/ToolkitJson.h"
 #include "ostrel/reporting/ReportMessageBuilder.h"
 #include "platform/Clock.h"
@@ -249,6 +250,14 @@ TEST_P(ZoneTest, SnapshotTakesTheLocalZone) {
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneTest,
                          ::testing::Values(std::pair{"<+0545>-5:45", 5.7}, std::pair{"<+1245>-12:45", 12.7},
                                            std::pair{"UTC0", 0.0}, std::pair{"<-0330>3:30", -3.5}));
+
+TEST(ReportEnvironment, LoadedLevelsListTheLoadedScenesByPosition) {
+  EXPECT_EQ(ToolkitJson::ToJsonValue(ReportEnvironmentMessage())["LoadedLevels"], Json::array()) << "no world";
+  engine::World world;
+  world.LoadScene("Arena", [](engine::World&) {});
+  const Json levels = ToolkitJson::ToJsonValue(ReportEnvironmentMessage())["LoadedLevels"];
+  EXPECT_EQ(levels, Json::parse(R"([{"Name":"Arena","Index":0,"IsValid":true}])"));
+}
 
 TEST(ReportEnvironment, LocaleComesFromTheSystemLanguage) {
   engine::SystemInfo::SetSystemLanguageCode("de");
