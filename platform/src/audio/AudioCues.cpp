@@ -9,6 +9,7 @@
 
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
+#include "engine/Rendering.h"
 #include "engine/Trace.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
@@ -67,10 +68,13 @@ VoiceParams Effective(const State& s, const Sound& sound) {
   return {sound.volume * CategoryLocked(s, sound.category) * sound.spatial.gain, sound.spatial.pan};
 }
 
-// Gain and pan of a point as heard from the camera object.
+// Gain and pan of a point as heard from the main camera (or, in scenes without camera
+// components, the object tagged "MainCamera").
 VoiceParams Spatial(engine::Vector3 position) {
   engine::World* world = engine::World::Current();
-  engine::GameObject* camera = world ? world->FindWithTag("MainCamera") : nullptr;
+  engine::GameObject* camera = nullptr;
+  if (engine::Camera* main = engine::Camera::main()) camera = &main->gameObject();
+  else if (world) camera = world->FindWithTag("MainCamera");
   if (!camera) return {};
   const engine::Transform& t = camera->transform();
   const engine::Vector3 local = t.rotation().inverse() * (position - t.position());
