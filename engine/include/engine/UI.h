@@ -312,11 +312,13 @@ class UISystem final : public EngineSystem {
   GameObject* selected() const { return selected_.get(); }
   void SetSelected(GameObject* obj) { selected_ = obj; }
   Selectable* pressed() const { return pressed_.get(); }
+  void SetPressed(Selectable* s) { pressed_ = s; }
   Selectable* hovered() const { return hovered_.get(); }
+  void SetHovered(Selectable* s) { hovered_ = s; }
   bool inputProcessing = true;
+  World& world() const { return world_; }
 
  private:
-  friend struct UI;
   World& world_;
   std::vector<Canvas*> canvases_;
   Ref<GameObject> selected_;
