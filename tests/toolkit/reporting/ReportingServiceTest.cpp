@@ -22,6 +22,11 @@
 #include "ostrel/setup/ToolkitLibrarySettings.h"
 #include "platform/Http.h"
 
+// Reports built on many threads at once read the local time zone; glibc's tzset guards its
+// state with an internal lock that the thread sanitizer cannot see, so it would report a
+// race inside glibc itself. Only that frame is silenced.
+extern "C" const char* __tsan_default_suppressions() { return "race:tzset_internal\n"; }
+
 namespace {
 
 using namespace Ostrel::ToolkitLibrary;
