@@ -69,6 +69,8 @@ class UtilitiesTest : public ::testing::Test {
 
 TEST_F(UtilitiesTest, AndroidVibratesThroughThePluginWithTheDurationOfEachStrength) {
   auto java = InstallAndroid();
+  EXPECT_EQ(Utilities::GetPlatform(), "Google");
+  EXPECT_EQ(java->Calls().size(), 1u);  // the plug-in object comes with the first use of any utility
   EXPECT_TRUE(Utilities::IsVibrationAvailable());
   Utilities::Vibrate(ImpactFeedback::Light);
   Utilities::Vibrate(ImpactFeedback::Medium);

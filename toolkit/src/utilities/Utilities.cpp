@@ -51,7 +51,10 @@ void detail::UtilitiesTestAccess::Reset() {
   UtilitiesCore::Android::NativeUtilityInterface::_nativeClass.reset();
 }
 
-std::int32_t Utilities::UnixTimestampUTC() { return static_cast<std::int32_t>(platform::Clock::UnixSeconds()); }
+std::int32_t Utilities::UnixTimestampUTC() {
+  NativeInterface();
+  return static_cast<std::int32_t>(platform::Clock::UnixSeconds());
+}
 
 void Utilities::OpenFacebook() {
   auto& native = NativeInterface();
@@ -76,6 +79,7 @@ void Utilities::Vibrate(ImpactFeedback feedback) { NativeInterface().Vibrate(fee
 void Utilities::VibrateSelection() { NativeInterface().VibrateSelection(); }
 
 void Utilities::SetCanvasSize(engine::RectTransform* pageContent) {
+  NativeInterface();
   platform::ArgumentCheck::IsNotNull(pageContent, "pageContent");
   const float w = static_cast<float>(engine::Screen::width());
   const float h = static_cast<float>(engine::Screen::height());
@@ -86,6 +90,7 @@ void Utilities::SetCanvasSize(engine::RectTransform* pageContent) {
 }
 
 void Utilities::SetLayerRecursively(engine::GameObject* obj, int newLayer) {
+  NativeInterface();
   try {
     if (!obj) throw engine::NullReferenceException();
     // An object on its way out must not be touched any more, as if it were gone already.
@@ -100,6 +105,14 @@ void Utilities::SetLayerRecursively(engine::GameObject* obj, int newLayer) {
   }
 }
 
-std::string Utilities::GetUUID() { return platform::Crypto::NewUuid(); }
+std::string Utilities::GetUUID() {
+  NativeInterface();
+  return platform::Crypto::NewUuid();
+}
+
+std::string Utilities::GetPlatform() {
+  NativeInterface();
+  return "Google";
+}
 
 }  // namespace Ostrel::ToolkitLibrary

@@ -41,9 +41,11 @@ class Utilities {
   // A new version-4 UUID, 36 lower-case characters with hyphens.
   static std::string GetUUID();
   // The store platform the game is published for: "Google".
-  static std::string GetPlatform() { return "Google"; }
+  static std::string GetPlatform();
 
-  // The implementation chosen for this platform, made on first use.
+  // The implementation chosen for this platform, made by the first use of any operation
+  // here (as a class is initialised once), so a platform plug-in that cannot be loaded is
+  // reported early in start-up rather than at the first vibration.
   static UtilitiesCore::INativeUtilityInterface& NativeInterface();
 
  private:
