@@ -1,4 +1,5 @@
-# The platform tests run a loopback cpp-httplib server; that library is not header-only here.
+# The platform tests run a loopback cpp-httplib server (not header-only here) and reach
+# SDL directly to check the clipboard.
 if(TARGET test_platform)
-  target_link_libraries(test_platform PRIVATE PkgConfig::HTTPLIB)
+  target_link_libraries(test_platform PRIVATE PkgConfig::HTTPLIB SDL2::SDL2)
 endif()
