@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/GameObject.h"
-#include "engine/Time.h"
 #include "engine/World.h"
 
 namespace platform::ads {
@@ -25,19 +24,13 @@ StandInHost& StandInHost::Get() {
   return *host;
 }
 
-void StandInHost::Post(std::function<void()> fn) {
-  pending_.push_back({engine::Time::frameCount(), std::move(fn)});
-}
+void StandInHost::Post(std::function<void()> fn) { pending_.push_back(std::move(fn)); }
 
 void StandInHost::Update() {
-  const std::int64_t frame = engine::Time::frameCount();
-  // Take the due ones out first: a delivered notification may post more, which wait for
-  // the next frame like any other.
-  std::vector<Pending> due;
-  std::vector<Pending> later;
-  for (auto& p : pending_) (p.frame < frame ? due : later).push_back(std::move(p));
-  pending_ = std::move(later);
-  for (auto& p : due) p.fn();
+  // Take the list first: a delivered notification may post more, which wait for the next
+  // frame like any other.
+  std::vector<std::function<void()>> due = std::exchange(pending_, {});
+  for (auto& fn : due) fn();
 }
 
 }  // namespace platform::ads

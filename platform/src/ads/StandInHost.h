@@ -15,18 +15,14 @@ class StandInHost final : public engine::Component {
   // The host of the current world, created (and kept across scene changes) on first use.
   static StandInHost& Get();
 
-  // Runs `fn` in a later frame on the main thread, never inside the call that posts it:
-  // SDK callers expect their callbacks after the call returns.
+  // Runs `fn` on the main thread in the host's next update, never inside the call that
+  // posts it: SDK callers expect their callbacks after the call returns.
   void Post(std::function<void()> fn);
 
   void Update() override;
 
  private:
-  struct Pending {
-    std::int64_t frame;
-    std::function<void()> fn;
-  };
-  std::vector<Pending> pending_;
+  std::vector<std::function<void()>> pending_;
 };
 
 // --- Windows ---------------------------------------------------------------------------
