@@ -1,0 +1,14 @@
+// tutorial: forwards the runner's arrival at the trigger to the tutorial manager.
+// The manager decides whether this loop shows a message.
+#include "run/tutorial.h"
+#include "run/GameManager.h"
+#include "run/TutorialManager.h"
+
+namespace VantorGames {
+
+void tutorial::OnTriggerEnter(engine::Collider&) {
+  GameManager* gm = GameManager::Instance();
+  if (gm && gm->TutorialManager) gm->TutorialManager->tutorial();
+}
+
+}  // namespace VantorGames
