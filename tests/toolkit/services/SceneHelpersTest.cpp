@@ -1,10 +1,13 @@
-// Scene-component helpers: the pause pair and fetching-or-adding a component.
+// Scene-component helpers: the pause pair, fetching-or-adding a component, and the
+// layout-rectangle edge setters.
 #include <gtest/gtest.h>
 #include "../support/LogCapture.h"
 #include "engine/Time.h"
+#include "engine/UI.h"
 #include "engine/World.h"
 #include "ostrel/extensions/ComponentExtensions.h"
 #include "ostrel/extensions/PauseExtensions.h"
+#include "ostrel/extensions/RectTransformExtensions.h"
 
 using namespace Ostrel::ToolkitLibrary;
 
@@ -41,6 +44,26 @@ TEST(ComponentExtensions, AddComponentIfNotFoundAddsOnlyOnce) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(ComponentExtensions::AddComponentIfNotFound<Marker>(*obj), first);
   EXPECT_EQ(obj->GetComponents<Marker>().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RectTransformExtensions, EachSetterMovesOneEdgeAndKeepsTheOtherCoordinate) {
+  engine::World world;
+  auto* rt = world.CreateGameObject("panel")->AddComponent<engine::RectTransform>();
+  rt->Stretch();
+  rt->SetOffsetMin({1, 2});
+  rt->SetOffsetMax({-3, -4});
+  RectTransformExtensions::SetLeft(*rt, 10);
+  EXPECT_EQ(rt->offsetMin(), (engine::Vector2{10, 2}));
+  RectTransformExtensions::SetBottom(*rt, 20);
+  EXPECT_EQ(rt->offsetMin(), (engine::Vector2{10, 20}));
+  RectTransformExtensions::SetRight(*rt, 30);
+  EXPECT_EQ(rt->offsetMax(), (engine::Vector2{-30, -4}));
+  RectTransformExtensions::SetTop(*rt, 40);
+  EXPECT_EQ(rt->offsetMax(), (engine::Vector2{-30, -40}));
 }
 
 }  // namespace
