@@ -20,11 +20,15 @@
 #include "platform/AdMediation.h"
 #include "platform/Clock.h"
 #include "platform/Consent.h"
+#include "AdsTestSupport.h"
 
 namespace {
 
 using Ostrel::ToolkitLibrary::Advertising;
 using Ostrel::ToolkitLibrary::ToolkitLibrarySettings;
+using adstest::AdConfig;
+using adstest::InitialiseAndFlag;
+using adstest::MakeSettings;
 using Access = Ostrel::ToolkitLibrary::detail::AdvertisingTestAccess;
 using platform::ConsentError;
 using platform::ConsentStatus;
@@ -144,31 +148,6 @@ class FakeMediation : public platform::AdMediation {
     return it != available.end() && it->second;
   }
 };
-
-struct AdConfig {
-  float adTime = 30;
-  bool rewarded = true;
-  bool interstitials = true;
-  bool banners = true;
-  bool offerwall = true;
-};
-
-std::shared_ptr<ToolkitLibrarySettings> MakeSettings(const AdConfig& c) {
-  auto b = [](bool v) { return v ? "true" : "false"; };
-  std::string json = std::string(R"({"_advertisingSettings":{"_isEnabled":true,"_adTime":)") + std::to_string(c.adTime) +
-                     R"(,"_androidSettings":{"_appKey":"app-key",)" +
-                     R"("_rewardAdIdentifier":{"_isEnabled":)" + b(c.rewarded) + R"(,"_id":"rv"},)" +
-                     R"("_bannerAdIdentifier":{"_isEnabled":)" + b(c.banners) + R"(,"_id":"banner"},)" +
-                     R"("_interstitialAdIdentifier":{"_isEnabled":)" + b(c.interstitials) + R"(,"_id":"is"},)" +
-                     R"("_offerwallIdentifier":{"_isEnabled":)" + b(c.offerwall) +
-                     R"(,"_appId":"ow-app","_securityToken":"ow-token"}}}})";
-  return ToolkitLibrarySettings::LoadFromJson(json);
-}
-
-engine::Routine InitialiseAndFlag(std::optional<std::string> userId, bool* done) {
-  co_await Advertising::Initialise(std::move(userId));
-  *done = true;
-}
 
 // --- Fixture ------------------------------------------------------------------------------
 
