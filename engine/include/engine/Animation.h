@@ -96,6 +96,7 @@ struct AnimationState {
   float speed = 1;  // negative plays backward
   WrapMode wrapMode = WrapMode::Once;
   bool playing = false;
+  bool fresh = false;  // just (re)started: the next sample also fires events at the starting time
   float length() const { return clip ? clip->length : 0; }
   float normalizedTime() const { return length() > 0 ? time / length() : 0; }
 };
@@ -270,6 +271,7 @@ class Animator : public Component {
   std::vector<Value> values_;
   const AnimatorStateDef* current_ = nullptr;
   float stateTime_ = 0;  // seconds since entering (not wrapped)
+  bool fresh_ = false;   // entered since the last advance: events at time 0 are due
   float blendDuration_ = 0, blendElapsed_ = 0;
   AnimatorPose pose_;
   AnimationSystem* system_ = nullptr;
