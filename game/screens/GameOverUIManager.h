@@ -56,6 +56,7 @@ class GameOverUIManager : public BaseMenuManager {
   // The speed line of a run: "{0} mph" with (loops × 0.14 + 1) × 10 in single precision.
   static std::string VelocityText(std::int32_t loops);
 
+  void Awake() override;
   void Start() override;
   void Update() override;
 

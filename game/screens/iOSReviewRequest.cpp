@@ -1,0 +1,9 @@
+// iOSReviewRequest: inert on Android and the desktop; a build for the iPhone store would
+// ask the system's review prompt here.
+#include "screens/iOSReviewRequest.h"
+
+namespace VantorGames {
+
+void iOSReviewRequest::Request() {}
+
+}  // namespace VantorGames
