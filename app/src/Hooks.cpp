@@ -1,13 +1,20 @@
-// The app's seams and their defaults.
-// Until the engine has a UI model, clicks and toggles find no control and say so.
+// The app's seams and their defaults: scripts press controls through the engine's UI model.
+// A hook stays replaceable so tests can drive the script without a scene.
 #include "app/Hooks.h"
+
+#include "engine/UI.h"
 
 namespace app {
 
 namespace {
 
 UiHooks MakeDefaultUi() {
-  return UiHooks{};
+  UiHooks hooks;
+  hooks.click = [](std::string_view name, std::string* error) { return engine::UI::ClickByName(name, error); };
+  hooks.toggle = [](std::string_view name, bool on, std::string* error) {
+    return engine::UI::SetToggleByName(name, on, error);
+  };
+  return hooks;
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ class WorldActions final : public ScriptActions {
   bool Click(const std::string& name, std::string& error) override {
     const auto& hook = Ui().click;
     if (!hook) {
-      error = "no button '" + name + "' (this build has no UI yet)";
+      error = "no button '" + name + "'";
       return false;
     }
     std::string why;
@@ -156,7 +156,7 @@ class WorldActions final : public ScriptActions {
   bool Toggle(const std::string& name, bool on, std::string& error) override {
     const auto& hook = Ui().toggle;
     if (!hook) {
-      error = "no toggle '" + name + "' (this build has no UI yet)";
+      error = "no toggle '" + name + "'";
       return false;
     }
     std::string why;
@@ -287,6 +287,8 @@ int Run(int argc, const char* const* argv) {
   }
 #endif
   opts.headless = !windowed;
+  if (!windowed && (opts.screenshotAt || opts.fullscreen))
+    Say("--screenshot and --fullscreen need the window; ignored in a headless run");
 
   // --- Where state and data live -----------------------------------------------------
   const bool dataDirGiven = !opts.dataDir.empty();

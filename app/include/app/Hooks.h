@@ -13,7 +13,7 @@ struct UiHooks {
   // Set the active toggle whose handler or object has that name.
   std::function<bool(std::string_view name, bool on, std::string* error)> toggle;
 };
-// Filled from the engine's UI model when this build has one; empty hooks refuse.
+// Filled from the engine's UI model; an emptied hook refuses.
 UiHooks& Ui();
 
 }  // namespace app
