@@ -318,6 +318,15 @@ TEST(Physics, OverlapBoxIsExactForRotatedBoxes) {
   EXPECT_TRUE(Physics::OverlapBox({0.62f, 0.62f, 0}, {0.05f, 0.05f, 0.05f}).empty());
   EXPECT_EQ(Physics::OverlapBox({0.3f, 0.3f, 0}, {0.05f, 0.05f, 0.05f}).size(), 1u);
   EXPECT_NEAR(diamond->GetComponent<Collider>()->bounds().extents.x, std::sqrt(2.f) / 2.f, 1e-4f);
+
+  // Colliders follow their object's scale, parents' included.
+  GameObject* parent = w.CreateGameObject("block");
+  parent->transform().SetPosition({10, 0, 0});
+  parent->transform().SetLocalScale({2, 1, 1});
+  GameObject* child = w.CreateGameObject("kill", &parent->transform());
+  child->AddComponent<BoxCollider>(Vector3{1, 1, 1}, Vector3{0.5f, 0, 0});
+  EXPECT_EQ(Physics::OverlapBox({11.9f, 0, 0}, {0.05f, 0.05f, 0.05f}).size(), 1u);  // centre at 11, reaching 12
+  EXPECT_TRUE(Physics::OverlapBox({12.1f, 0, 0}, {0.05f, 0.05f, 0.05f}).empty());
 }
 
 }  // namespace
