@@ -1,0 +1,49 @@
+// Screens: the window templates and the screen manager object the scene places. The shop
+// is built as a template too, so its manager wakes only after its window exists.
+#include "screens/Screens.h"
+#include "engine/Resources.h"
+#include "engine/World.h"
+#include "screens/templates/Windows.h"
+#include "screens/uiManager.h"
+
+namespace VantorGames {
+
+namespace {
+constexpr const char* kMenuPath = "Screens/MainMenu";
+constexpr const char* kContinuePath = "Screens/Continue";
+constexpr const char* kGameOverPath = "Screens/GameOver";
+constexpr const char* kShopPath = "Screens/ShopManager";
+
+engine::Template TemplateAt(const char* path) {
+  const engine::Template* t = engine::Resources::FindTemplate(path);
+  return t ? *t : engine::Template{};
+}
+}  // namespace
+
+void RegisterScreenTemplates() {
+  engine::Resources::RegisterTemplate(kMenuPath, screens::BuildMainMenu);
+  engine::Resources::RegisterTemplate(kContinuePath, screens::BuildContinue);
+  engine::Resources::RegisterTemplate(kGameOverPath, screens::BuildGameOver);
+  engine::Resources::RegisterTemplate(kShopPath, screens::BuildShop);
+}
+
+uiManager* BuildScreenManager(engine::World& world) {
+  RegisterScreenTemplates();
+  engine::GameObject* loading = world.CreateGameObject("Loading");
+  screens::BuildLoading(*loading);
+  world.Instantiate(kShopPath);
+
+  engine::GameObject* obj = world.CreateGameObject("UIManager");
+  auto* ui = obj->AddComponent<uiManager>();
+  ui->UICanvasMenuTemplate = TemplateAt(kMenuPath);
+  ui->UICanvasContinueTemplate = TemplateAt(kContinuePath);
+  ui->UICanvasGameOverTemplate = TemplateAt(kGameOverPath);
+  // The leaderboard and the options screen come with their own windows later; until
+  // then their templates are empty and asking for them only logs a warning.
+  ui->UICanvasLeaderTemplate.name = "Leaderboard";
+  ui->UICanvasOptionsTemplate.name = "Options";
+  ui->UICanvasLoading = loading;
+  return ui;
+}
+
+}  // namespace VantorGames

@@ -1,0 +1,55 @@
+// MainMenuWindow: the main menu's layout — title, start button with the pointing hand,
+// and the row of secondary buttons. Containers carry "Ignore" so the reveal cascade pops
+// in the visible pieces only.
+#include "engine/Tween.h"
+#include "screens/MenuUIManager.h"
+#include "screens/templates/WindowKit.h"
+#include "screens/templates/Windows.h"
+
+namespace VantorGames::screens {
+
+using engine::Ref;
+
+void BuildMainMenu(GameObject& root) {
+  MakeWindow(root, kMenuOrder);
+  auto* menu = root.AddComponent<MenuUIManager>();
+  Ref<MenuUIManager> m(menu);
+  GameObject& page = SafePage(root)->gameObject();
+
+  engine::RectTransform* title = Box(page, "Title", {0.5f, 0.6f}, {900, 190});
+  Label(title->gameObject(), "LUNDER", 150);
+
+  engine::RectTransform* holder = Area(page, "Holder", {0, 0}, {1, 0.5f});
+  Structural(holder->gameObject());
+  menu->Holder = holder;
+  GameObject& h = holder->gameObject();
+
+  engine::Button* start = MakeButton(h, "StartButton", {0.5f, 0.64f}, {620, 180}, "START", 90, "Start_OnClick",
+                                     [m] { if (m) m->Start_OnClick(); }, true);
+  menu->StartObj = &start->gameObject();
+
+  // The hand points at the start button from its lower right.
+  engine::RectTransform* hand = Box(h, "Hand", {0.5f, 0.64f}, {120, 120}, {330, -95});
+  Fill(hand->gameObject(), kInk, "hand");
+  hand->gameObject().GetComponent<engine::Image>()->raycastTarget = false;
+  menu->Hand = hand;
+
+  MakeButton(h, "ShopButton", {0.2f, 0.24f}, {260, 120}, "CREDITS", 40, "Shop_OnClick",
+             [m] { if (m) m->Shop_OnClick(); });
+  MakeButton(h, "LeaderButton", {0.5f, 0.24f}, {260, 120}, "RANKS", 40, "Leader_OnClick",
+             [m] { if (m) m->Leader_OnClick(); });
+  MakeButton(h, "AchieveButton", {0.8f, 0.24f}, {260, 120}, "AWARDS", 40, "Achieve_OnClick",
+             [m] { if (m) m->Achieve_OnClick(); });
+
+  // The options screen and the garment store come later; until then their buttons stay
+  // hidden and bound to nothing.
+  MakeButton(h, "OptionsButton", {0.3f, 0.07f}, {260, 100}, "OPTIONS", 36, "", {})->gameObject().SetActive(false);
+  MakeButton(h, "ArmShopButton", {0.7f, 0.07f}, {260, 100}, "STORE", 36, "", {})->gameObject().SetActive(false);
+
+  // Beside the credit counter: a plus that opens the shop without a cue.
+  MakeButton(page, "CreditPlus", {1, 1}, {90, 90}, "+", 64, "OpenShop_OnClick", [m] { if (m) m->OpenShop_OnClick(); })
+      ->rectTransform()
+      ->SetAnchoredPosition({-400, -110});
+}
+
+}  // namespace VantorGames::screens
