@@ -37,7 +37,7 @@ void BuildShop(GameObject& root) {
   auto* panelMessage = message->gameObject().AddComponent<ShopMessage>();
   panelMessage->Background = Fill(message->gameObject(), kInk);
   engine::RectTransform* messageText = Area(message->gameObject(), "Text", {0, 0}, {1, 1});
-  Label(messageText->gameObject(), "Watch a video, earn 10 credits", 44, kPrimaryInk);
+  Label(messageText->gameObject(), "Watch a video: +10 credits", 40, kPrimaryInk);
 
   MakeButton(h, "ViewAdButton", {0.5f, 0.3f}, {600, 140}, "WATCH VIDEO +10", 52, "ViewAd", [s] { if (s) s->ViewAd(); },
              true);
