@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,8 +98,10 @@ TEST_F(ReportingServiceTest, OnlyErrorAndExceptionEntriesAreReported) {
   Raise("an exception", 1, engine::LogType::Exception);
   auto got = Delivered();
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(ReportOf(got[0])["Details"]["Error"]["Message"], "an error");
-  EXPECT_EQ(ReportOf(got[1])["Details"]["Error"]["Message"], "an exception");
+  // Fire-and-forget posts may reach the server in either order.
+  std::multiset<std::string> messages;
+  for (const auto& r : got) messages.insert(ReportOf(r)["Details"]["Error"]["Message"].get<std::string>());
+  EXPECT_EQ(messages, (std::multiset<std::string>{"an error", "an exception"}));
 }
 
 TEST_F(ReportingServiceTest, RealLogEntryIsPostedAsFormWithReportBeforeApiKey) {
