@@ -138,9 +138,22 @@ void PlayerLunder::PlayerInt() {
   }
 }
 
+bool PlayerLunder::FloorBelow() const {
+  engine::RaycastHit hit;
+  return engine::Physics::Raycast(transform().position(), Vector3::down(), &hit, _remoteDuration) &&
+         hit.gameObject() && hit.gameObject()->CompareTag("floor");
+}
+
 void PlayerLunder::PlayerGo() {
   if (hitPart) hitPart->SetActive(false);
   _lastPosition = transform().position();
+  // A runner that died in the air has come to rest on the floor by now without ever
+  // descending as a running runner, so the landing test would never set it back on its
+  // feet: stand it up here, or it could not jump for the rest of the run.
+  if (FloorBelow()) {
+    _grounded = true;
+    _hold = 0;
+  }
   if (ArmsShown()) {
     if (animator) {
       animator->SetBool(Crashed, false);

@@ -76,6 +76,7 @@ class PlayerLunder : public engine::Component {
   void Dress(const std::string& folder, const std::string& name, engine::Ref<engine::GameObject>& copy,
              std::array<engine::Ref<engine::SkinnedMeshRenderer>, 2>& target);
   bool ArmsShown() const;
+  bool FloorBelow() const;
 };
 
 }  // namespace VantorGames

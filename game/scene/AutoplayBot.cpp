@@ -49,6 +49,9 @@ void AutoplayBot::Jump() {
   if (p.IsDead || p.Ready || !p._grounded) return;
 
   const engine::Vector3 pos = p.transform().position();
+  // Back at the lap start (a loop, a continue, a new run): every block is ahead again.
+  if (pos.z < _lastZ - 1) _aim.clear();
+  _lastZ = pos.z;
   const float speed = p.MoveSpeed.z;
   const float ideal = TakeOffDistance(speed, p.Jump, -engine::Physics::gravity().y);
   // The tap is read in the next frame, after one more step forward.
@@ -65,16 +68,17 @@ void AutoplayBot::Jump() {
     target = volume->InstanceId();
   }
   if (!target) return;
-  auto [it, fresh] = _aim.try_emplace(target, 0.f);
-  if (fresh || nearest > it->second + 6) {
-    // A new approach to this block: choose how well timed this tap will be.
+  auto [it, fresh] = _aim.try_emplace(target, Aim{});
+  Aim& aim = it->second;
+  if (fresh) {
+    // The first approach to this block on this lap: choose, once, how well timed the tap will be.
     const float spread = timingSpread * speed * engine::Time::timeScale();
-    it->second = ideal + Gaussian() * spread;
+    aim = Aim{ideal + Gaussian() * spread, false};
   }
-  if (nearest - step <= it->second) {
+  if (!aim.tapped && nearest - step <= aim.distance) {
     engine::InputFeed::SetButton("Fire1", true);
     _tapHeld = true;
-    it->second = -1e9f;  // one tap per approach
+    aim.tapped = true;
   }
 }
 

@@ -13,7 +13,7 @@ class AutoplayBot : public engine::Component {
  public:
   // Spread of the bot's tap timing, in real seconds; scaled by the game's speed it becomes
   // a spread in track distance, so faster laps are harder, as they are for a person.
-  float timingSpread = 0.1f;
+  float timingSpread = 0.08f;
   // Real seconds the bot takes to react to a screen.
   float reaction = 0.6f;
 
@@ -38,7 +38,12 @@ class AutoplayBot : public engine::Component {
   void RecordRun();
 
   bool _tapHeld = false;
-  std::map<std::uint64_t, float> _aim;  // per deadly volume: the chosen take-off distance
+  struct Aim {
+    float distance = 0;  // take-off distance chosen for this approach
+    bool tapped = false;
+  };
+  std::map<std::uint64_t, Aim> _aim;  // per deadly volume, for the current lap
+  float _lastZ = 0;
   // Autoplay.
   Phase _phase = Phase::Menu;
   int _runsWanted = 0, _runsStarted = 0, _runsDone = 0;

@@ -1,0 +1,91 @@
+// The controller's start-up, intro and pause handling on the real scene: when the menu
+// opens, the intro's sound categories, and a resume during and outside a run.
+#include "GameSceneFixture.h"
+#include "ostrel/ads/Advertising.h"
+#include "run/PlayerLunder.h"
+
+namespace VantorGames::testing {
+namespace {
+
+class ControllerTest : public GameSceneFixture {
+ protected:
+  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", 3); }
+  double GameTimeOf(const std::string& kind, const std::string& name) {
+    for (const Json& e : Events(kind))
+      if (e.value("name", "") == name) return e["gt"].get<double>();
+    return -1;
+  }
+  std::vector<float> VolumesOf(const std::string& category) {
+    std::vector<float> out;
+    for (const Json& e : Events("volume"))
+      if (e["category"] == category) out.push_back(e["value"].get<float>());
+    return out;
+  }
+};
+
+TEST_F(ControllerTest, MenuOpensFiveSecondsAfterTheIntroWhichFollowsTheToolkitStartUp) {
+  ReachMenu();
+  EXPECT_TRUE(Ostrel::ToolkitLibrary::detail::AdvertisingTestAccess::ConsentReceived());
+  const double intro = GameTimeOf("music", "FutureWorld_Loading_Loop");
+  const double loadingClosed = [&] {
+    for (const Json& e : Events("window"))
+      if (e["name"] == "Loading" && e["op"] == "close") return e["gt"].get<double>();
+    return -1.0;
+  }();
+  ASSERT_GE(intro, 0);
+  ASSERT_GE(loadingClosed, 0) << "the loading overlay was never hidden";
+  EXPECT_LE(loadingClosed, intro);
+  EXPECT_NEAR(GameTimeOf("window", "MainMenu") - intro, 5.0, 1.5 / 60);
+  // Music at 0.7 from start-up; "3D" held at 0.01 through the intro, then full.
+  EXPECT_FLOAT_EQ(VolumesOf("music").front(), 0.7f);
+  EXPECT_EQ(VolumesOf("3D"), (std::vector<float>{0.01f, 1.f}));
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::NeverSleep);
+}
+
+class SoundOffTest : public ControllerTest {
+ protected:
+  void BeforeScene() override {
+    ControllerTest::BeforeScene();
+    PlayerPrefs::SetInt("sfx", 0);
+  }
+};
+
+TEST_F(SoundOffTest, SoundOffKeepsTheIntroCategoriesOff) {
+  ReachMenu();
+  EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("3D"), 0.01f);
+  EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("sfx"), 0.01f);
+}
+
+TEST_F(ControllerTest, AResumeDuringARunCountsDownThenRestoresTheSpeed) {
+  StartRun();
+  PassGate();
+  PassGate();
+  const float reached = engine::Time::timeScale();
+  world().SetApplicationPaused(true);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
+  Frames(30);
+  ClearTrace();
+  world().SetApplicationPaused(false);
+  const float z = gm().player->transform().position().z;
+  Frames(30);
+  EXPECT_FLOAT_EQ(gm().player->transform().position().z, z) << "the runner waits through the countdown";
+  ASSERT_TRUE(RunUntil([this] { return !gm().continueObj->activeSelf(); }, 5));
+  EXPECT_EQ(Texts("continueCount"), (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_EQ(Cues("clock"), 3);
+  EXPECT_NEAR(engine::Time::timeScale(), reached, 1e-5f);
+  Frames(10);
+  EXPECT_GT(gm().player->transform().position().z, z) << "the run goes on";
+}
+
+TEST_F(ControllerTest, AResumeOutsideARunChangesNothing) {
+  ReachMenu();
+  world().SetApplicationPaused(true);
+  world().SetApplicationPaused(false);
+  Frames(90);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1);
+  EXPECT_EQ(Cues("clock"), 0);
+  EXPECT_FALSE(gm().continueObj->activeSelf());
+}
+
+}  // namespace
+}  // namespace VantorGames::testing

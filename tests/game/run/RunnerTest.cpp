@@ -1,0 +1,108 @@
+// The runner on the real track: taps only count while running and grounded, the floor test
+// and its grace time, and the arena's promise that every block can be cleared.
+#include "GameSceneFixture.h"
+#include "run/Dropper.h"
+#include "run/PlayerLunder.h"
+#include "scene/AutoplayBot.h"
+
+namespace VantorGames::testing {
+namespace {
+
+class RunnerTest : public GameSceneFixture {
+ protected:
+  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", 3); }
+  PlayerLunder& runner() { return *gm().player; }
+};
+
+TEST_F(RunnerTest, TapsWhileHeldOrAirborneDoNothing) {
+  ReachMenu();
+  ASSERT_TRUE(runner().Ready);
+  Tap();
+  Frames(5);
+  EXPECT_EQ(Cues("Jump"), 0) << "held at the menu";
+  EXPECT_EQ(gm().jumps, 0);
+
+  StartRun();
+  Frames(30);
+  Tap();
+  Frames(5);
+  ASSERT_EQ(Cues("Jump"), 1);
+  Tap();  // in the air
+  Frames(5);
+  EXPECT_EQ(Cues("Jump"), 1);
+  EXPECT_EQ(gm().jumps, 1);
+}
+
+TEST_F(RunnerTest, LandingIsHeardOnceAndLevelRunningNeverLands) {
+  StartRun();
+  Frames(60);
+  EXPECT_EQ(Cues("land"), 0) << "a runner that never left the floor does not land";
+  Tap();
+  ASSERT_TRUE(RunUntil([this] { return Cues("land") > 0; }, 3));
+  EXPECT_TRUE(runner()._grounded);
+  Frames(60);
+  EXPECT_EQ(Cues("land"), 1);
+}
+
+TEST_F(RunnerTest, ADescentWithoutFloorTurnsAirborneAfterTheGraceTime) {
+  StartRun();
+  Frames(10);
+  // Past the end of the track there is nothing to land on.
+  engine::Vector3 p = runner().transform().position();
+  runner().transform().SetPosition({p.x, p.y, 190});
+  float descending = 0;
+  while (descending < 0.08f) {
+    Frame();
+    if (runner()._hold > 0) descending += engine::Time::deltaTime();
+  }
+  EXPECT_TRUE(runner()._grounded) << "still within the grace time";
+  ASSERT_TRUE(RunUntil([this] { return !runner()._grounded; }, 1));
+  EXPECT_GT(runner()._hold, runner().HoldTime);
+}
+
+// Every block of both layouts down at once; a runner that jumps with perfect timing must
+// clear a whole lap, at the first lap's speed and at a speed many loops later.
+struct ClearCase {
+  int layout;
+  float timeScale;
+};
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << "layout " << c.layout << " at speed " << c.timeScale; }
+
+
+class ClearableTest : public RunnerTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearableTest, AWellTimedTapClearsEveryBlockAndLandsBeforeTheNext) {
+  StartRun();
+  Dropper& dropper = *gm().dropper;
+  for (int tries = 0; dropper.currentLayout() != GetParam().layout && tries < 64; ++tries) gm().StartGame();
+  ASSERT_EQ(dropper.currentLayout(), GetParam().layout);
+  for (int i = 0; i < static_cast<int>(dropper._curBlock.size()); ++i) dropper.dropBlock(i);
+  Frames(30);
+
+  SetBotJumping(world(), true);
+  world().FindObjectOfType<AutoplayBot>()->timingSpread = 0;
+  engine::Time::SetTimeScale(GetParam().timeScale);
+  gm()._tempTime = GetParam().timeScale;
+  const int blocks = static_cast<int>(dropper._curBlock.size());
+  ASSERT_TRUE(RunUntil([this] { return gm().loops >= 1 || gm().gameover; }, 60));
+  EXPECT_FALSE(gm().gameover) << "the runner hit a block";
+  EXPECT_EQ(gm().loops, 1);
+  EXPECT_EQ(gm().jumps, blocks) << "one jump a block";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ClearableTest,
+                         ::testing::Values(ClearCase{0, 1}, ClearCase{1, 1}, ClearCase{0, 2.5f}, ClearCase{1, 2.5f}));
+
+TEST_F(RunnerTest, ARunnerThatNeverJumpsDiesAtTheFirstBlock) {
+  StartRun();
+  PassGate();
+  const int block0 = static_cast<int>(gm().dropper->_curBlock[0]->transform().position().z);
+  ASSERT_TRUE(RunUntil([this] { return gm().gameover; }, 10));
+  EXPECT_NEAR(runner().transform().position().z, static_cast<float>(block0), 1.5f);
+  EXPECT_TRUE(runner().IsDead);
+  EXPECT_TRUE(runner().hitPart->activeSelf());
+  EXPECT_EQ(Cues("crash"), 1);
+}
+
+}  // namespace
+}  // namespace VantorGames::testing
