@@ -314,7 +314,7 @@ TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAfterTheRetriesWithoutOp
   bool done = false;
   runner_->StartCoroutine(InitialiseAndFlag("", &done));
   consent_->AnswerUpdate();
-  // Bounded: 40 s of frames is well past the last reload (1 + 2 + 4 + 8 + 16 = 31 s).
+  // Bounded: 40 s of frames is well past the last reload (1 + 2 + 4 + 8 = 15 s).
   for (int i = 0; i < 40 * 60 && !done; ++i) Frames(1);
   engine::Debug::logMessageReceived().Remove(token);
 
@@ -322,7 +322,7 @@ TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAfterTheRetriesWithoutOp
   EXPECT_FALSE(Access::OptIn());
   ASSERT_EQ(consent_->formLoads, 1 + Advertising::kConsentFormRetries);
   const double first = consent_->loadTimes[0];
-  const double expected[] = {0, 1, 3, 7, 15, 31};
+  const double expected[] = {0, 1, 3, 7, 15};
   for (std::size_t i = 0; i < consent_->loadTimes.size(); ++i)
     EXPECT_NEAR(consent_->loadTimes[i] - first, expected[i], 0.1) << "load " << i;
   ASSERT_EQ(errors.size(), 1u);

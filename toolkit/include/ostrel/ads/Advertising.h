@@ -75,7 +75,7 @@ class Advertising final : public platform::PrivateSingletonBehaviour<Advertising
 
   // How often a consent form that failed to load is asked for again, and the first pause
   // (doubled after each failure) before asking.
-  static constexpr int kConsentFormRetries = 5;
+  static constexpr int kConsentFormRetries = 4;  // five loads in all
   static constexpr float kConsentFormFirstRetryDelay = 1.f;
 
   Advertising() = default;
