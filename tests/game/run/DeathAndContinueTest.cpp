@@ -130,6 +130,26 @@ TEST_F(DeathAndContinueTest, StoredScoresForCleanAndContinuedRuns) {
   EXPECT_EQ(Events("pref-save").size(), 2u);
 }
 
+TEST_F(DeathAndContinueTest, AnUntouchedOfferEndsTheRunOnTime) {
+  StartRun();
+  LoopsThenCrash(1);
+  ASSERT_TRUE(RunUntil([this] { return WindowOpen("GameOver"); }, 8));
+  auto at = [&](const std::string& kind, const std::string& key, const std::string& value) {
+    for (const Json& e : Events(kind))
+      if (e.value(key, "") == value) return e["gt"].get<double>();
+    return -1.0;
+  };
+  const double crash = at("cue", "name", "crash");
+  const double recorded = at("pref", "key", "Highscore");
+  ASSERT_GE(crash, 0);
+  ASSERT_GE(recorded, 0);
+  const double frame = 1.5 / 60;
+  EXPECT_NEAR(at("window", "name", "Continue") - crash, 1.0, frame);
+  EXPECT_NEAR(recorded - crash, 1.0 + 3.0, 2 * frame) << "three countdown steps after the offer";
+  EXPECT_NEAR(at("window", "name", "GameOver") - recorded, 0.1, frame);
+  EXPECT_EQ(PlayerPrefs::GetInt("Highscore"), 1);
+}
+
 TEST_F(DeathAndContinueTest, ASecondContactInTheSameDeathIsIgnored) {
   StartRun();
   LoopsThenCrash(1);
