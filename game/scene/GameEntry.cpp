@@ -22,10 +22,6 @@ void RegisterGameResources() { scene::RegisterSceneTemplates(); }
 
 void BuildGameScene(engine::World& world) { scene::BuildArena(world); }
 
-void BuildPrototypeScene(engine::World& world) {
-  engine::Debug::LogWarning("The prototype scene is not built yet; the world stays empty");
-}
-
 void SetBotJumping(engine::World& world, bool on) { Bot(world).jumping = on; }
 
 void StartAutoplay(engine::World& world, int runs, std::function<void(const std::string&)> print,
