@@ -66,10 +66,10 @@ void BuildContinue(GameObject& root) {
   offer->CreditsRemaining = Label(remainingText->gameObject(), "", 40, kDimInk);
 
   // Quitting is a small close mark in the window's corner.
-  MakeButton(window->gameObject(), "QuitButton", {1, 1}, {80, 80}, "X", 48, "Quit_OnClick",
-             [c] { if (c) c->Quit_OnClick(); })
-      ->rectTransform()
-      ->SetAnchoredPosition({-50, -45});
+  engine::Button* quit = MakeButton(window->gameObject(), "QuitButton", {1, 1}, {80, 80}, "X", 48, "Quit_OnClick",
+                                    [c] { if (c) c->Quit_OnClick(); });
+  quit->rectTransform()->SetAnchoredPosition({-50, -45});
+  quit->isCancel = true;
 
   // A backer window is not offered; its buttons stay hidden and unbound.
   engine::Button* backer = MakeButton(inner, "BackerButton", {0.25f, 0.11f}, {300, 100}, "BACK US", 36, "", {});

@@ -65,7 +65,7 @@ GameObject& BuildLayout(GameOverUIManager& screen, GameObject& page, const Layou
   screen.ButtonHolder.emplace_back(buttons);
   GameObject& b = buttons->gameObject();
   MakeButton(b, "RerunButton", plan.rerun, plan.rerunSize, "RUN AGAIN", 64, "Rerun", [s] { if (s) s->Rerun(); }, true);
-  MakeButton(b, "HomeButton", plan.home, {250, 110}, "HOME", 40, "HomeGo", [s] { if (s) s->HomeGo(); });
+  MakeButton(b, "HomeButton", plan.home, {250, 110}, "HOME", 40, "HomeGo", [s] { if (s) s->HomeGo(); })->isCancel = true;
   MakeButton(b, "ShopButton", plan.shop, {250, 110}, "CREDITS", 40, "OpenShop_OnClick",
              [s] { if (s) s->OpenShop_OnClick(); });
   MakeButton(b, "LeaderButton", plan.leader, {250, 110}, "RANKS", 40, "Leader_OnClick",

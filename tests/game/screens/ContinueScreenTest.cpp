@@ -114,13 +114,24 @@ TEST_F(ContinueScreenTest, ARewardedAdvertisementOffersTheContinueWithoutPaying)
   EXPECT_EQ(gm().continues, 2);
 }
 
-TEST_F(ContinueScreenTest, QuitEndsTheRunAtOnce) {
+// Quitting by the corner button, or by Escape (the window's cancel button).
+class QuitTest : public ContinueScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QuitTest, QuitEndsTheRunAtOnce) {
   OpenOffer();
-  Click("Quit_OnClick");
+  if (GetParam()) {
+    Click("Quit_OnClick");
+  } else {
+    engine::InputFeed::SetKey(engine::KeyCode::Escape, true);
+    Frame();
+    engine::InputFeed::SetKey(engine::KeyCode::Escape, false);
+  }
   ASSERT_TRUE(WaitClosed("Continue", 1));
   EXPECT_EQ(Cues("beep_1"), 1);
   EXPECT_TRUE(WaitWindow("GameOver", 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(ByButtonOrEscape, QuitTest, ::testing::Bool());
 
 // The remaining-credits line and the advertisement button are each other's alternative.
 class OfferLinesTest : public ScreenFixture, public ::testing::WithParamInterface<bool> {};
