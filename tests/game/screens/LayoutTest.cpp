@@ -98,3 +98,32 @@ INSTANTIATE_TEST_SUITE_P(Screens, LayoutTest,
 
 }  // namespace
 }  // namespace VantorGames::testing
+
+namespace VantorGames::testing {
+namespace {
+
+class SafeAreaTest : public ScreenFixture {};
+
+TEST_F(SafeAreaTest, PagesFollowTheSafeAreaEveryFrame) {
+  ReachMenu();
+  engine::Screen::SetSize(1080, 2400);
+  engine::Screen::SetSafeArea({0, 60, 1080, 2240});  // a notch above, a gesture bar below
+  Frames(2);
+  engine::GameObject* page = nullptr;
+  for (engine::Transform* child : Screen<MenuUIManager>()->transform().children())
+    if (child->gameObject().name == "Page") page = &child->gameObject();
+  ASSERT_NE(page, nullptr);
+  const engine::Rect r = page->GetComponent<engine::RectTransform>()->ScreenRect();
+  EXPECT_NEAR(r.yMin(), 60, 1);
+  EXPECT_NEAR(r.yMax(), 2300, 1);
+  EXPECT_NEAR(r.width, 1080, 1);
+
+  engine::Screen::SetSize(2400, 1080);  // the safe area resets to the whole screen
+  Frames(1);
+  const engine::Rect turned = page->GetComponent<engine::RectTransform>()->ScreenRect();
+  EXPECT_NEAR(turned.width, 2400, 1);
+  EXPECT_NEAR(turned.height, 1080, 1);
+}
+
+}  // namespace
+}  // namespace VantorGames::testing
