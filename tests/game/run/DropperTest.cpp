@@ -77,5 +77,31 @@ TEST_F(DropperTest, WithDropsSwitchedOffTheChosenContainerStillShowsAndNothingFa
   EXPECT_EQ(DropCues(), 0);
 }
 
+TEST_F(DropperTest, ALightningBlockGlowsAgainOnItsNextDrop) {
+  StartRun();
+  Dropper& d = dropper();
+  const int layout = d.currentLayout();
+  int index = -1;
+  for (std::size_t i = 0; i < d._curBlock.size() && index < 0; ++i)
+    if (d._curBlock[i]->CompareTag("kill")) index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  engine::GameObject& block = *d._curBlock[static_cast<std::size_t>(index)];
+  engine::GameObject& glow = block.transform().GetChild(1)->gameObject();
+  const engine::Color sceneColour = glow.GetComponent<engine::Renderer>()->GetTweenColor();
+  d.dropBlock(index);
+  EXPECT_TRUE(glow.activeSelf());
+  Frames(160);  // the strike, then the glow's 2 s fade
+  EXPECT_FALSE(glow.activeSelf());
+  EXPECT_EQ(Cues("lightning"), 1);
+  for (int tries = 0; tries < 64; ++tries) {
+    gm().StartGame();
+    if (d.currentLayout() == layout) break;
+  }
+  ASSERT_EQ(d.currentLayout(), layout);
+  d.dropBlock(index);
+  EXPECT_TRUE(glow.activeSelf());
+  EXPECT_EQ(glow.GetComponent<engine::Renderer>()->GetTweenColor(), sceneColour);
+}
+
 }  // namespace
 }  // namespace VantorGames::testing

@@ -104,5 +104,22 @@ TEST_F(RunnerTest, ARunnerThatNeverJumpsDiesAtTheFirstBlock) {
   EXPECT_EQ(Cues("crash"), 1);
 }
 
+TEST_F(RunnerTest, ARunnerThatDiedInTheAirCanJumpInTheNextRun) {
+  StartRun();
+  PassGate();
+  const float block0 = gm().dropper->_curBlock[0]->transform().position().z;
+  ASSERT_TRUE(RunUntil([&] { return block0 - runner().transform().position().z < 1.6f; }, 10));
+  Tap();  // far too late: the runner leaves the floor and meets the block on the way up
+  ASSERT_TRUE(RunUntil([this] { return gm().gameover; }, 2));
+  EXPECT_FALSE(runner()._grounded);
+  Frames(120);  // the body comes to rest on the floor while the offer is up
+  gm().StartGame();
+  Frames(5);
+  const int jumps = Cues("Jump");
+  Tap();
+  Frames(2);
+  EXPECT_EQ(Cues("Jump"), jumps + 1);
+}
+
 }  // namespace
 }  // namespace VantorGames::testing
