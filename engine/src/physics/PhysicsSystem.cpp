@@ -472,12 +472,17 @@ void PhysicsSystem::FixedStep(float dt) {
   std::vector<Impl::ContactPair> began, ended;
   impl_->FindContacts(began, ended);
 
-  for (auto& [t, o] : left) {
+  // Plain references, not structured bindings: clang 14 (the fuzz build) cannot capture those.
+  for (auto& pair : left) {
+    auto& t = pair.first;
+    auto& o = pair.second;
     if (!Alive(t) || !Alive(o)) continue;
     Deliver(*t, [&](Component& c) { if (Alive(o)) c.OnTriggerExit(*o); });
     Deliver(*o, [&](Component& c) { if (Alive(t)) c.OnTriggerExit(*t); });
   }
-  for (auto& [t, o] : entered) {
+  for (auto& pair : entered) {
+    auto& t = pair.first;
+    auto& o = pair.second;
     if (!Alive(t) || !Alive(o)) continue;
     Deliver(*t, [&](Component& c) { if (Alive(o)) c.OnTriggerEnter(*o); });
     Deliver(*o, [&](Component& c) { if (Alive(t)) c.OnTriggerEnter(*t); });
