@@ -114,5 +114,26 @@ TEST(Lunder, HelpExitsZeroAndTraceToStandardOutputStaysParseable) {
   EXPECT_GE(count, 2);  // the start line and the script's wait
 }
 
+TEST(Lunder, AutoplayPrintsItsRunsAndEnds) {
+  const std::string dir = FreshDir("autoplay");
+  // The script ends at once but the run goes on until the bot is done; with its jumping
+  // off the run is short.
+  ProcessResult r = RunProcess({LunderExe(), "--headless", "--autoplay", "1", "--seed", "1", "--data-dir", dir,
+                                "--script", WriteFile(dir, "s.script", "bot off\n")});
+  ASSERT_FALSE(r.timedOut);
+#ifdef LUNDER_HAS_GAME
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The bot's own lines (one a run and a total) follow the start line.
+  std::istringstream in(r.out);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.rfind("Lunder ", 0) != 0) ++lines;
+  EXPECT_GE(lines, 2) << r.out;
+#else
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("autoplay needs the game"), std::string::npos) << r.err;
+#endif
+}
+
 }  // namespace
 }  // namespace apptest
