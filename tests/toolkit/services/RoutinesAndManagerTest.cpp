@@ -50,6 +50,20 @@ TEST_F(RoutineRunnerTest, TwoRoutinesRunTogetherAndStoppingOneLeavesTheOther) {
   EXPECT_EQ(world.FindObjectsOfType<RoutineRunner>().size(), 1u);
 }
 
+TEST_F(RoutineRunnerTest, StopRoutineLeavesRoutinesRunningElsewhereAlone) {
+  struct Host : engine::Component {};
+  Host* host = world.CreateGameObject("host")->AddComponent<Host>();
+  int elsewhere = 0, here = 0;
+  engine::RoutineHandle foreign = host->StartCoroutine(CountFrames(&elsewhere, 100));
+  engine::RoutineHandle own = RoutineRunner::StartRoutine(CountFrames(&here, 2));
+  ASSERT_TRUE(foreign);
+  RoutineRunner::StopRoutine(foreign);
+  Frames(3);
+  EXPECT_EQ(elsewhere, 4);
+  EXPECT_EQ(here, 2);
+  EXPECT_TRUE(own);
+}
+
 TEST_F(RoutineRunnerTest, RunnerIsHiddenAndItsRoutinesSurviveSceneChanges) {
   world.LoadScene("menu", nullptr);
   int count = 0;
