@@ -1,6 +1,10 @@
 // The window's entry point as the lunder executable calls it: the seam between the app and
 // the SDL2 + OpenGL front end, so the app builds with or without a window.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include "app/LaunchOptions.h"
 
 namespace engine { class World; }
@@ -9,9 +13,48 @@ namespace frontend {
 
 // Opens the window (options.fullscreen, options.width/height), then loops until the window
 // is closed, engine::Application::isQuitting(), or hooks.beforeFrame() returns false:
-// feed input, call hooks.beforeFrame(), step the world by the frame's real time, call
-// hooks.afterFrame(thatTime), draw. options.screenshotAt/screenshotPath: write that frame
-// as PNG and end. Returns the exit code (0 done, 1 the window could not be opened).
+// feed input, call hooks.beforeFrame(), step the world by the frame's real time (clamped),
+// call hooks.afterFrame(thatTime), draw. options.screenshotAt/screenshotPath: step in fixed
+// 1/60 s frames (the same command gives the same picture), write the frame at that time
+// as PNG and end. Returns the exit code (0 done, 1 the window could not be opened or the
+// screenshot could not be written).
 int RunWindowed(engine::World& world, const app::LaunchOptions& options, const app::FrameHooks& hooks);
+
+// --- For tests and benchmarks ------------------------------------------------------------
+
+// What one frame cost and showed.
+struct FrameStats {
+  std::int64_t frame = 0;      // frames drawn so far, this one included
+  double gameSeconds = 0;      // unscaled seconds the world has been stepped
+  double stepSeconds = 0;      // world step, wall clock
+  double drawSeconds = 0;      // arena and overlay, wall clock
+  double frameSeconds = 0;     // from the end of the previous frame until this one is drawn
+  int drawCalls = 0;
+  int textRenders = 0;         // texts rasterised this frame (0 while nothing changes)
+  int width = 0, height = 0;   // drawable pixels
+};
+
+// Process-wide, so a test can drive the window through app::Main too. beforeEvents runs
+// before a frame reads its events (push SDL events there); afterDraw runs once the frame
+// is drawn and before it is shown (SaveFramePng reads it there).
+struct FrameObserver {
+  std::function<void(std::int64_t frame)> beforeEvents;
+  std::function<void(const FrameStats&)> afterDraw;
+};
+void SetFrameObserver(FrameObserver observer);
+
+// Writes the frame being drawn as PNG (creating the folder). Valid in afterDraw.
+bool SaveFramePng(const std::string& path);
+
+struct WindowTuning {
+  bool vsync = true;
+  bool limitFrameRate = true;      // without working vsync, sleep to the target frame rate
+  bool rememberSettings = true;    // read and write window.cfg
+};
+void SetWindowTuning(WindowTuning tuning);
+
+// A window of that size that only clears and swaps, `frames` times, reporting each frame:
+// the baseline against which the game's frame cost is measured. 0 done, 1 no window.
+int RunBareLoop(int width, int height, int frames, const std::function<void(const FrameStats&)>& onFrame);
 
 }  // namespace frontend

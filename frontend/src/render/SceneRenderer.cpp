@@ -1,0 +1,578 @@
+// The arena pass. Renderers are gathered once a frame into instance lists by mesh, so the
+// whole arena costs a handful of draw calls (the software renderer pays per call).
+#include "render/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <set>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/Animation.h"
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+
+namespace frontend {
+
+using engine::Vector3;
+
+namespace {
+
+constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iParams;
+uniform mat4 uViewProj;
+out vec3 vWorld; out vec3 vNormal; out vec3 vLocal; out vec4 vColor; flat out vec4 vParams;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  // Cofactors of the model's 3x3: the inverse transpose up to scale, so stretched boxes
+  // keep true normals.
+  vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
+  mat3 nm = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
+  float det = dot(c0, cross(c1, c2));
+  vNormal = nm * aNormal * sign(det);
+  vWorld = w.xyz;
+  vLocal = aPos;
+  vColor = iColor;
+  vParams = iParams;
+  gl_Position = uViewProj * w;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld; in vec3 vNormal; in vec3 vLocal; in vec4 vColor; flat in vec4 vParams;
+uniform vec3 uEye;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uArena;
+uniform int uPointCount;
+uniform vec4 uPointPos[4];
+uniform vec3 uPointColor[4];
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uTime;
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out vec4 oGlow;
+
+float gridLine(vec2 p, float width) {
+  vec2 g = abs(fract(p - 0.5) - 0.5) / max(fwidth(p), vec2(1e-4));
+  return 1.0 - min(min(g.x, g.y) / width, 1.0);
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 toEye = uEye - vWorld;
+  float dist = length(toEye);
+  vec3 v = toEye / max(dist, 1e-4);
+  float ndv = max(dot(n, v), 0.0);
+  int mode = int(vParams.x + 0.5);
+  vec3 col;
+  vec3 glow = vec3(0.0);
+  if (mode == 2) {
+    // Glowing: full colour, a hotter core where it faces the eye.
+    col = vColor.rgb * (0.82 + 0.3 * ndv * ndv);
+    glow = vColor.rgb;
+  } else if (mode == 1) {
+    col = vColor.rgb;
+  } else {
+    vec3 lit = uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
+    for (int i = 0; i < uPointCount; ++i) {
+      vec3 d = uPointPos[i].xyz - vWorld;
+      float l = length(d);
+      float att = clamp(1.0 - l / max(uPointPos[i].w, 0.001), 0.0, 1.0);
+      lit += uPointColor[i] * att * att * max(dot(n, d / max(l, 1e-4)), 0.0);
+    }
+    col = vColor.rgb * lit;
+    // Dark surfaces catch the arena's glow at grazing angles.
+    col += uArena * pow(1.0 - ndv, 3.0) * 0.22;
+    float lum = dot(vColor.rgb, vec3(0.3, 0.59, 0.11));
+    if (lum < 0.2) {
+      // Dark floors and walls carry a faint grid in the arena colour: it shows speed.
+      float line = 0.0;
+      if (n.y > 0.9) line = gridLine(vWorld.xz * 0.5, 1.2);
+      else if (abs(n.y) < 0.2) line = gridLine(vec2(vWorld.z * 0.25, vWorld.y * 0.5), 1.0) * 0.6;
+      float fade = exp(-dist * 0.02);
+      col += uArena * line * 0.45 * fade;
+      glow += uArena * line * 0.3 * fade;
+      // A soft sheen of the arena colour on the floor, as if the glow were reflected.
+      if (n.y > 0.9) col += uArena * 0.05 * (0.6 + 0.4 * sin(vWorld.z * 0.3 - uTime * 2.0));
+    }
+  }
+  float fog = 1.0 - exp(-pow(dist * uFogDensity, 2.0));
+  if (mode == 2) fog *= 0.55;
+  col = mix(col, uFogColor, fog);
+  glow *= 1.0 - fog;
+  oColor = vec4(col, vColor.a);
+  oGlow = vec4(glow, vColor.a);
+}
+)";
+
+constexpr const char* kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec4 iPosSize;
+layout(location = 1) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uEye;
+uniform float uFogDensity;
+out vec2 vCorner; out vec4 vColor;
+void main() {
+  vec2 c = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 2.0 - 1.0;
+  vCorner = c;
+  vec3 w = iPosSize.xyz + (uRight * c.x + uUp * c.y) * iPosSize.w;
+  float d = length(iPosSize.xyz - uEye);
+  vColor = vec4(iColor.rgb, iColor.a * exp(-pow(d * uFogDensity, 2.0) * 0.6));
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+constexpr const char* kParticleFragment = R"(#version 330 core
+in vec2 vCorner; in vec4 vColor;
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out vec4 oGlow;
+void main() {
+  float r = dot(vCorner, vCorner);
+  if (r >= 1.0) discard;
+  float a = (1.0 - r);
+  a = a * a * vColor.a;
+  oColor = vec4(vColor.rgb * (1.0 + (1.0 - r)), a);
+  oGlow = vec4(vColor.rgb, a * 0.8);
+}
+)";
+
+float ShadingOf(const engine::Material& m) {
+  if (m.shader == "Emissive") return 2;
+  if (m.shader == "Unlit") return 1;
+  return 0;
+}
+
+Mat4 LocalMatrix(const engine::Transform& t, const LimbOffset* limb) {
+  Vector3 p = t.localPosition();
+  engine::Quaternion q = t.localRotation();
+  if (limb) {
+    p += limb->position;
+    q = q * engine::Quaternion::Euler(limb->eulerDeg);
+  }
+  return Mat4::TRS(p, q, t.localScale());
+}
+
+Vector3 Column(const Mat4& m, int c) { return {m.at(c, 0), m.at(c, 1), m.at(c, 2)}; }
+
+Mat4 ViewFrom(Vector3 eye, Vector3 right, Vector3 up, Vector3 forward) {
+  Mat4 v;
+  const Vector3 rows[3] = {right, up, forward};
+  for (int r = 0; r < 3; ++r) {
+    v.at(0, r) = rows[r].x;
+    v.at(1, r) = rows[r].y;
+    v.at(2, r) = rows[r].z;
+    v.at(3, r) = -Vector3::Dot(rows[r], eye);
+  }
+  return v;
+}
+
+engine::Color Scaled(engine::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+}  // namespace
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [key, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+  if (particleVbo_) glDeleteBuffers(1, &particleVbo_);
+  if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
+  for (GLuint p : {meshProgram_, particleProgram_})
+    if (p) glDeleteProgram(p);
+}
+
+bool SceneRenderer::Init() {
+  meshProgram_ = gl::BuildProgram("arena", kMeshVertex, kMeshFragment);
+  particleProgram_ = gl::BuildProgram("particles", kParticleVertex, kParticleFragment);
+  glGenBuffers(1, &instanceVbo_);
+  glGenVertexArrays(1, &particleVao_);
+  glGenBuffers(1, &particleVbo_);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  for (GLuint i = 0; i < 2; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(i * 4 * sizeof(float)));
+    glVertexAttribDivisor(i, 1);
+  }
+  glBindVertexArray(0);
+  post_.Init();
+  return meshProgram_ && particleProgram_;
+}
+
+const SceneRenderer::GpuMesh* SceneRenderer::Upload(const std::shared_ptr<const engine::Mesh>& mesh) {
+  if (!mesh || mesh->indices.empty() || mesh->vertices.empty()) return nullptr;
+  auto it = meshes_.find(mesh.get());
+  if (it != meshes_.end()) {
+    // The same address may now hold another mesh once the old one is gone.
+    if (!it->second.source.expired()) return &it->second;
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    meshes_.erase(it);
+  }
+  // Meshes of garments come and go as the store browses; forget the dead ones.
+  for (auto e = meshes_.begin(); e != meshes_.end();) {
+    if (e->second.source.expired()) {
+      glDeleteVertexArrays(1, &e->second.vao);
+      glDeleteBuffers(1, &e->second.vbo);
+      glDeleteBuffers(1, &e->second.ibo);
+      e = meshes_.erase(e);
+    } else {
+      ++e;
+    }
+  }
+  std::vector<float> data;
+  data.reserve(mesh->vertices.size() * 8);
+  for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+    const Vector3 p = mesh->vertices[i];
+    const Vector3 n = i < mesh->normals.size() ? mesh->normals[i] : Vector3{0, 1, 0};
+    const engine::Vector2 uv = i < mesh->uv.size() ? mesh->uv[i] : engine::Vector2{};
+    data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+  }
+  GpuMesh g;
+  g.source = mesh;
+  g.indexCount = static_cast<GLsizei>(mesh->indices.size());
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ibo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  for (GLuint i = 0; i < 3; ++i) {
+    glEnableVertexAttribArray(i);
+    const GLint count = i == 2 ? 2 : 3;
+    glVertexAttribPointer(i, count, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<const void*>(static_cast<std::size_t>(i * 3) * sizeof(float)));
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+               mesh->indices.data(), GL_STATIC_DRAW);
+  for (GLuint i = 3; i <= 8; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribDivisor(i, 1);
+  }
+  glBindVertexArray(0);
+  return &meshes_.emplace(mesh.get(), g).first->second;
+}
+
+const Mat4& SceneRenderer::WorldMatrix(const engine::Transform& t) {
+  if (auto it = worldCache_.find(&t); it != worldCache_.end()) return it->second;
+  auto limb = limbs_.find(&t);
+  const Mat4 local = LocalMatrix(t, limb == limbs_.end() ? nullptr : &limb->second);
+  Mat4 world = t.parent() ? WorldMatrix(*t.parent()) * local : local;
+  return worldCache_.emplace(&t, world).first->second;
+}
+
+void SceneRenderer::CollectLimbs(engine::World& world) {
+  limbs_.clear();
+  auto* rs = world.FindSystem<engine::RenderingSystem>();
+  if (!rs) return;
+  for (engine::Renderer* r : rs->renderers()) {
+    auto* skinned = dynamic_cast<engine::SkinnedMeshRenderer*>(r);
+    if (!skinned || !skinned->isVisible()) continue;
+    engine::Transform& t = skinned->transform();
+    engine::Animator* animator = skinned->gameObject().GetComponentInParent<engine::Animator>();
+    if (!animator || !animator->isActiveAndEnabled()) continue;
+    // A limb under another skinned limb is a hand; the topmost one is its arm.
+    engine::Transform* parent = t.parent();
+    const bool hand = parent && parent->gameObject().GetComponent<engine::SkinnedMeshRenderer>();
+    const engine::Transform& armT = hand ? *parent : t;
+    const int side = armT.localPosition().x < 0 ? -1 : 1;
+    limbs_[&t] = PoseLimb(animator->pose(), hand ? LimbRole::Hand : LimbRole::Arm, side, animator->controller().get());
+  }
+}
+
+void SceneRenderer::DrawBatches(std::vector<Item>& items, bool sortBackToFront) {
+  if (items.empty()) return;
+  if (sortBackToFront)
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  else
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      return a.mesh != b.mesh ? a.mesh < b.mesh : a.mirrored < b.mirrored;
+    });
+  std::vector<Instance> data;
+  data.reserve(items.size());
+  for (const Item& i : items) data.push_back(i.inst);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Instance)), data.data(), GL_STREAM_DRAW);
+  std::size_t start = 0;
+  while (start < items.size()) {
+    std::size_t end = start + 1;
+    while (end < items.size() && items[end].mesh == items[start].mesh && items[end].mirrored == items[start].mirrored)
+      ++end;
+    const GpuMesh* m = items[start].mesh;
+    glFrontFace(items[start].mirrored ? GL_CCW : GL_CW);
+    glBindVertexArray(m->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const std::size_t base = start * sizeof(Instance);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<const void*>(base + offsetof(Instance, params)));
+    glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - start));
+    gl::CountDraw();
+    start = end;
+  }
+  glBindVertexArray(0);
+  glFrontFace(GL_CW);
+}
+
+void SceneRenderer::DrawParticles(engine::World& world, const engine::Camera& cam, const Mat4& viewProj, Vector3 eye) {
+  auto* rs = world.FindSystem<engine::RenderingSystem>();
+  if (!rs || !particleProgram_) return;
+  particleData_.clear();
+  for (engine::ParticleSystem* ps : rs->particleSystems()) {
+    if (!ps->isActiveAndEnabled() || !(cam.cullingMask & (1 << ps->gameObject().layer))) continue;
+    for (const auto& p : ps->particles()) {
+      const Vector3 w = ps->WorldPosition(p);
+      // Particles fade in and out over the ends of their life instead of popping.
+      const float life = p.lifetime > 0 ? engine::Mathf::Clamp01(p.age / p.lifetime) : 0.f;
+      const float fade = std::min(1.f, std::min(life * 8.f, (1.f - life) * 3.f));
+      particleData_.insert(particleData_.end(), {w.x, w.y, w.z, std::max(0.005f, p.size * 0.5f), p.color.r, p.color.g,
+                                                 p.color.b, p.color.a * fade});
+    }
+  }
+  if (particleData_.empty()) return;
+  glUseProgram(particleProgram_);
+  glUniformMatrix4fv(gl::Uniform(particleProgram_, "uViewProj"), 1, GL_FALSE, viewProj.data());
+  const Mat4& cm = WorldMatrix(cam.transform());
+  const Vector3 right = Column(cm, 0).normalized(), up = Column(cm, 1).normalized();
+  glUniform3f(gl::Uniform(particleProgram_, "uRight"), right.x, right.y, right.z);
+  glUniform3f(gl::Uniform(particleProgram_, "uUp"), up.x, up.y, up.z);
+  glUniform3f(gl::Uniform(particleProgram_, "uEye"), eye.x, eye.y, eye.z);
+  glUniform1f(gl::Uniform(particleProgram_, "uFogDensity"), 0.009f);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)), particleData_.data(),
+               GL_STREAM_DRAW);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  // Glow adds light but covers nothing (the glow target's alpha is coverage).
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  glDepthMask(GL_FALSE);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(particleData_.size() / 8));
+  gl::CountDraw();
+  glBindVertexArray(0);
+}
+
+static double ProfNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+static bool Prof() { static bool on = std::getenv("LUNDER_GL_PROFILE") != nullptr; return on; }
+static void Mark(const char* what) {
+  static double last = 0;
+  if (!Prof()) return;
+  glFinish();
+  double n = ProfNow();
+  if (what) std::fprintf(stderr, "  %-10s %.2f ms\n", what, (n - last) * 1e3);
+  last = n;
+}
+
+void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems,
+                               int width, int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera) {
+  const engine::Rect vr = cam.rect;
+  const int vx = static_cast<int>(vr.x * static_cast<float>(width)), vy = static_cast<int>(vr.y * static_cast<float>(height));
+  const int vw = std::max(1, static_cast<int>(vr.width * static_cast<float>(width)));
+  const int vh = std::max(1, static_cast<int>(vr.height * static_cast<float>(height)));
+  glViewport(vx, vy, vw, vh);
+
+  const Mat4& camWorld = WorldMatrix(cam.transform());
+  const Vector3 eye = camWorld.Translation() + cam.renderOffset;
+  const Vector3 right = Column(camWorld, 0).normalized(), up = Column(camWorld, 1).normalized(),
+                forward = Column(camWorld, 2).normalized();
+  const Mat4 view = ViewFrom(eye, right, up, forward);
+  const Mat4 proj = Mat4::Perspective(cam.fieldOfView(), static_cast<float>(vw) / static_cast<float>(vh),
+                                      std::max(0.01f, cam.nearClipPlane), std::max(cam.nearClipPlane + 0.1f, cam.farClipPlane));
+  const Mat4 viewProj = proj * view;
+
+  auto* rs = world.FindSystem<engine::RenderingSystem>();
+  // The arena's light and its colour (the game recolours the directional light with it).
+  Vector3 lightDir{0.3f, -0.8f, 0.5f};
+  engine::Color lightCol{0.5f, 0.5f, 0.6f, 1};
+  engine::Color arenaRaw{0, 0.8f, 1, 1};
+  std::vector<const engine::Light*> points;
+  bool haveSun = false;
+  if (rs)
+    for (engine::Light* l : rs->lights()) {
+      if (!l->isActiveAndEnabled()) continue;
+      if (l->type == engine::LightType::Directional && !haveSun) {
+        haveSun = true;
+        lightDir = Column(WorldMatrix(l->transform()), 2).normalized();
+        lightCol = Scaled(l->color(), l->intensity);
+        arenaRaw = l->color();
+      } else if (l->type != engine::LightType::Directional && points.size() < 4) {
+        points.push_back(l);
+      }
+    }
+  const engine::Color bg = cam.backgroundColor;
+
+  const bool clearColour = cam.clearFlags == engine::CameraClearFlags::SolidColor ||
+                           cam.clearFlags == engine::CameraClearFlags::Skybox || firstCamera;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vx, vy, vw, vh);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // Offscreen the background stays black with no coverage: the composition paints the sky
+  // where nothing was drawn, which costs no pass of its own.
+  if (post_.available()) glClearColor(0, 0, 0, 0);
+  else glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear((clearColour ? GL_COLOR_BUFFER_BIT : 0) |
+          (cam.clearFlags != engine::CameraClearFlags::Nothing ? GL_DEPTH_BUFFER_BIT : 0));
+  glDisable(GL_SCISSOR_TEST);
+  if (firstCamera) {
+    // The dark above the arena, lit faintly by it toward the horizon.
+    post_.SetSky({bg.r * 0.6f, bg.g * 0.6f, bg.b * 0.6f}, {bg.r + arenaRaw.r * 0.07f, bg.g + arenaRaw.g * 0.07f,
+                 bg.b + arenaRaw.b * 0.07f}, {bg.r * 0.5f, bg.g * 0.5f, bg.b * 0.7f});
+  }
+  Mark("sky");
+  // --- Gather --------------------------------------------------------------------------
+  opaque_.clear();
+  additive_.clear();
+  blended_.clear();
+  if (rs)
+    for (engine::Renderer* r : rs->renderers()) {
+      if (!r->isVisible() || !(cam.cullingMask & (1 << r->gameObject().layer))) continue;
+      std::shared_ptr<const engine::Mesh> mesh;
+      if (auto* mr = dynamic_cast<engine::MeshRenderer*>(r)) mesh = mr->mesh();
+      else if (auto* sk = dynamic_cast<engine::SkinnedMeshRenderer*>(r)) mesh = sk->sharedMesh();
+      const GpuMesh* g = Upload(mesh);
+      if (!g) continue;
+      const auto& mats = r->sharedMaterials();
+      const engine::Material* mat = mats.empty() || !mats.front() ? nullptr : mats.front().get();
+      const engine::Color c = mat ? mat->color() : engine::Color::white();
+      if (c.a <= 0.003f) continue;
+      const float shading = mat ? ShadingOf(*mat) : 0.f;
+      const Mat4& m = WorldMatrix(r->transform());
+      Item item{g, m.Determinant3() < 0, Vector3::Distance(m.Translation(), eye), {}};
+      std::copy(m.m.begin(), m.m.end(), item.inst.model);
+      item.inst.color[0] = c.r;
+      item.inst.color[1] = c.g;
+      item.inst.color[2] = c.b;
+      item.inst.color[3] = c.a;
+      item.inst.params[0] = shading;
+      item.inst.params[1] = item.inst.params[2] = item.inst.params[3] = 0;
+      if (c.a >= 0.999f) opaque_.push_back(item);
+      else if (shading == 2) additive_.push_back(item);
+      else blended_.push_back(item);
+    }
+
+  // --- Opaque ------------------------------------------------------------------------
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glUseProgram(meshProgram_);
+  glUniformMatrix4fv(gl::Uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.data());
+  glUniform3f(gl::Uniform(meshProgram_, "uEye"), eye.x, eye.y, eye.z);
+  glUniform3f(gl::Uniform(meshProgram_, "uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+  glUniform3f(gl::Uniform(meshProgram_, "uLightColor"), lightCol.r * 0.85f, lightCol.g * 0.85f, lightCol.b * 0.85f);
+  glUniform3f(gl::Uniform(meshProgram_, "uAmbient"), 0.07f + arenaRaw.r * 0.05f, 0.07f + arenaRaw.g * 0.05f,
+              0.1f + arenaRaw.b * 0.05f);
+  glUniform3f(gl::Uniform(meshProgram_, "uArena"), arenaRaw.r, arenaRaw.g, arenaRaw.b);
+  glUniform3f(gl::Uniform(meshProgram_, "uFogColor"), bg.r, bg.g, bg.b);
+  glUniform1f(gl::Uniform(meshProgram_, "uFogDensity"), 0.009f);
+  glUniform1f(gl::Uniform(meshProgram_, "uTime"), static_cast<float>(std::fmod(time, 1000.0)));
+  glUniform1i(gl::Uniform(meshProgram_, "uPointCount"), static_cast<GLint>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3 p = WorldMatrix(points[i]->transform()).Translation();
+    const engine::Color c = Scaled(points[i]->color(), points[i]->intensity);
+    const std::string idx = "[" + std::to_string(i) + "]";
+    glUniform4f(gl::Uniform(meshProgram_, ("uPointPos" + idx).c_str()), p.x, p.y, p.z, points[i]->range);
+    glUniform3f(gl::Uniform(meshProgram_, ("uPointColor" + idx).c_str()), c.r, c.g, c.b);
+  }
+  DrawBatches(opaque_, false);
+  Mark("opaque");
+
+  // --- In-world texts and canvases ------------------------------------------------------
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  ui.BeginWorld();
+  if (rs)
+    for (engine::TextMesh* t : rs->textMeshes())
+      if (t->isActiveAndEnabled() && (cam.cullingMask & (1 << t->gameObject().layer)))
+        ui.AddWorldText(*t, WorldMatrix(t->transform()), atlas);
+  std::set<const engine::Canvas*> seen;
+  for (const engine::UIDrawItem& item : uiItems) {
+    if (!item.canvas) continue;
+    engine::Canvas* root = item.canvas->rootCanvas();
+    if (!root || root->renderMode != engine::RenderMode::WorldSpace || !seen.insert(root).second) continue;
+    const engine::Vector2 size = root->size();
+    ui.AddWorldCanvas(uiItems, *root, WorldMatrix(root->transform()) * Mat4::Translate({-size.x * 0.5f, -size.y * 0.5f, 0}),
+                      atlas);
+  }
+  ui.FlushWorld(viewProj, atlas);
+  Mark("worldui");
+
+  // --- Glowing and see-through things ------------------------------------------------------
+  DrawParticles(world, cam, viewProj, eye);
+  Mark("particles");
+  glUseProgram(meshProgram_);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  DrawBatches(additive_, false);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  DrawBatches(blended_, true);
+  Mark("transp");
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+}
+
+void SceneRenderer::Draw(engine::World& world, const std::vector<engine::UIDrawItem>& uiItems, int width, int height,
+                         TextAtlas& atlas, UIRenderer& ui, double time) {
+  worldCache_.clear();
+  CollectLimbs(world);
+  const int rw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * renderScale_)));
+  const int rh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * renderScale_)));
+  const bool offscreen = post_.BeginScene(rw, rh);
+  const int dw = offscreen ? rw : width, dh = offscreen ? rh : height;
+  if (!offscreen) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+  }
+  std::vector<engine::Camera*> cams;
+  for (engine::Camera* c : engine::Camera::allCameras())
+    if (c->isActiveAndEnabled()) cams.push_back(c);
+  if (cams.empty()) {
+    glViewport(0, 0, dw, dh);
+    glClearColor(0.01f, 0.01f, 0.03f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  bool first = true;
+  for (engine::Camera* c : cams) {
+    DrawCamera(world, *c, uiItems, dw, dh, atlas, ui, time, first);
+    first = false;
+  }
+  Mark(nullptr);
+  if (offscreen) post_.Compose(width, height);
+  Mark("post");
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+}
+
+}  // namespace frontend

@@ -1,0 +1,75 @@
+// Draws the arena: every visible renderer instanced by mesh, lit by the directional light
+// and the point lights, glowing materials into the glow buffer, fog into the dark, particles
+// as billboards, in-world texts and world-space canvases, the first-person arms posed from
+// their animator; then the glow pass composes the frame.
+#pragma once
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Rendering.h"
+#include "engine/UI.h"
+#include "engine/World.h"
+#include "frontend/ArmPose.h"
+#include "gl/GL.h"
+#include "render/Mat4.h"
+#include "render/PostProcess.h"
+#include "render/TextAtlas.h"
+#include "render/UIRenderer.h"
+
+namespace frontend {
+
+class SceneRenderer {
+ public:
+  SceneRenderer() = default;
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  bool Init();
+  // The fraction of the window's width and height the arena is drawn at (the overlay is
+  // always drawn at full size). 1 on real GPUs; less keeps a software renderer in time.
+  void SetRenderScale(float scale) { renderScale_ = scale < 0.25f ? 0.25f : (scale > 1 ? 1 : scale); }
+  float renderScale() const { return renderScale_; }
+  // Leaves the composed arena in the window's framebuffer (bound), ready for the overlay.
+  void Draw(engine::World& world, const std::vector<engine::UIDrawItem>& uiItems, int width, int height,
+            TextAtlas& atlas, UIRenderer& ui, double time);
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<const engine::Mesh> source;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+  };
+  struct Instance {
+    float model[16];
+    float color[4];
+    float params[4];  // shading (0 lit, 1 unlit, 2 glowing), spare
+  };
+  struct Item {
+    const GpuMesh* mesh;
+    bool mirrored;
+    float depth;  // distance from the camera (transparent sorting)
+    Instance inst;
+  };
+
+  const GpuMesh* Upload(const std::shared_ptr<const engine::Mesh>& mesh);
+  const Mat4& WorldMatrix(const engine::Transform& t);
+  void CollectLimbs(engine::World& world);
+  void DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems, int width,
+                  int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera);
+  void DrawBatches(std::vector<Item>& items, bool sortBackToFront);
+  void DrawParticles(engine::World& world, const engine::Camera& cam, const Mat4& viewProj, engine::Vector3 eye);
+
+  GLuint meshProgram_ = 0, particleProgram_ = 0;
+  GLuint instanceVbo_ = 0, particleVao_ = 0, particleVbo_ = 0;
+  std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const engine::Transform*, Mat4> worldCache_;
+  std::unordered_map<const engine::Transform*, LimbOffset> limbs_;
+  std::vector<Item> opaque_, additive_, blended_;
+  std::vector<float> particleData_;
+  PostProcess post_;
+  float renderScale_ = 1;
+};
+
+}  // namespace frontend
