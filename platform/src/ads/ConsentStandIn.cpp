@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -82,16 +83,15 @@ class ConsentStandIn final : public Consent, public std::enable_shared_from_this
     host.Post([done = std::move(done), form = std::move(form)] { done(form, std::nullopt); });
   }
 
-  // The dialog: one at a time; a second Show while it is open is refused.
+  // The dialog: one at a time. A second Show while it is open waits for the same answer:
+  // callers reload the form on every dismissal, so dismissing before the player answers
+  // would have them ask again every frame while the dialog stays up.
   void ShowDialog(ConsentCallback dismissed) {
-    auto& host = ads::StandInHost::Get();
-    if (dialog_ && dialog_->Open()) {
-      host.Post([dismissed = std::move(dismissed)] {
-        dismissed(ConsentError{"The consent form is already on screen."});
-      });
-      return;
-    }
-    dismissed_ = std::move(dismissed);
+    const bool open = dialog_ && dialog_->Open();
+    // A dialog that went away unanswered (its world torn down) leaves its callers as they were.
+    if (!open) dismissed_.clear();
+    dismissed_.push_back(std::move(dismissed));
+    if (open) return;
     std::weak_ptr<ConsentStandIn> self = weak_from_this();
     ads::WindowSpec spec;
     spec.name = "Consent";
@@ -155,8 +155,8 @@ class ConsentStandIn final : public Consent, public std::enable_shared_from_this
     Store();
     if (engine::Trace::Enabled()) engine::Trace::Emit("ad", {{"op", "answered"}, {"consent", consent}});
     if (dialog_) dialog_->Close();
-    if (auto dismissed = std::exchange(dismissed_, nullptr))
-      ads::StandInHost::Get().Post([dismissed = std::move(dismissed)] { dismissed(std::nullopt); });
+    for (ConsentCallback& dismissed : std::exchange(dismissed_, {}))
+      if (dismissed) ads::StandInHost::Get().Post([dismissed = std::move(dismissed)] { dismissed(std::nullopt); });
   }
 
   ConsentStandInOptions options_;
@@ -164,7 +164,7 @@ class ConsentStandIn final : public Consent, public std::enable_shared_from_this
   bool updated_ = false;
   bool answeredThisLaunch_ = false;
   std::unique_ptr<ads::StandInWindow> dialog_;
-  ConsentCallback dismissed_;
+  std::vector<ConsentCallback> dismissed_;  // every Show waiting for the open dialog's answer
 };
 
 void StandInConsentForm::Show(ConsentCallback dismissed) {

@@ -187,6 +187,35 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"FormFails", ConsentMode::FormFails, false, false, ConsentStatus::Required, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Callers reload the form on every dismissal, so a dismissal before the player has answered
+// would have them ask again every frame while the dialog stays up.
+TEST_F(StandInTest, FormShownAgainWhileOnScreenIsDismissedOnlyByTheAnswer) {
+  auto sdk = platform::MakeConsentStandIn({ConsentMode::Auto, dir_.string()});
+  sdk->RequestConsentInfoUpdate({}, [](const auto&) {});
+  Frames(1);
+  std::vector<std::shared_ptr<platform::ConsentForm>> forms;
+  for (int i = 0; i < 2; ++i)
+    sdk->LoadConsentForm([&](std::shared_ptr<platform::ConsentForm> f, const auto&) { forms.push_back(f); });
+  Frames(1);
+  ASSERT_EQ(forms.size(), 2u);
+
+  int windows = 0;
+  engine::Trace::SetSink([&](const std::string& line) {
+    auto j = nlohmann::json::parse(line);
+    windows += j["ev"] == "window" && j["op"] == "open" && j["name"] == "Consent";
+  });
+  std::vector<std::optional<platform::ConsentError>> dismissals;
+  for (auto& form : forms) form->Show([&](const std::optional<platform::ConsentError>& e) { dismissals.push_back(e); });
+  Frames(10);
+  EXPECT_TRUE(dismissals.empty()) << "dismissed before the player answered";
+  EXPECT_EQ(windows, 1) << "one dialog on screen";
+
+  ASSERT_TRUE(Click("Consent_OnClick"));
+  Frames(1);
+  ASSERT_EQ(dismissals.size(), 2u);
+  for (const auto& e : dismissals) EXPECT_FALSE(e.has_value()) << e->message;
+}
+
 TEST_F(StandInTest, UnreadableAnswerFileAsksAgain) {
   std::ofstream(dir_ / std::string(platform::kConsentStandInFile)) << "{\"answered\":tr";
   auto sdk = platform::MakeConsentStandIn({ConsentMode::Auto, dir_.string()});
