@@ -79,6 +79,15 @@ TEST_F(LocalisationTest, MissingTermShowsItsNameAndWarnsOnce) {
   EXPECT_NE(messages[1].find("\"Other\""), std::string::npos);
 }
 
+// Found by fuzzing: a fallback of another kind threw out of Load and ended the program.
+TEST_F(LocalisationTest, FallbackOfTheWrongKindMeansEnglish) {
+  { std::ofstream(dir_.file("odd.json")) << R"({"fallback": 5, "languages": ["de"], "terms": {
+      "Best": {"en": "Best: {0}", "de": "Rekord: {0}"}}})"; }
+  ASSERT_TRUE(Localisation::Load(dir_.file("odd.json")));
+  Localisation::SetLanguage("fr");
+  EXPECT_EQ(Localisation::Format("Best", 3), "Best: 3");
+}
+
 TEST(LocalisationUpper, CoversLatinLetters) {
   EXPECT_EQ(Localisation::ToUpper("Berühre die Blöcke nicht"), "BERÜHRE DIE BLÖCKE NICHT");
   EXPECT_EQ(Localisation::ToUpper("Straße, très, ¿año?"), "STRASSE, TRÈS, ¿AÑO?");

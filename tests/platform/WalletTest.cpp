@@ -126,6 +126,20 @@ TEST_F(WalletTest, CatalogueKeepsFileOrderAndSkipsDuplicates) {
   EXPECT_EQ(hands[0].requirement.pairs.at(0).Value, 2);
 }
 
+// Found by fuzzing: converting a fractional or out-of-range price or requirement value to
+// int was undefined behaviour; such entries are now skipped like any other malformed one.
+TEST_F(WalletTest, CatalogueSkipsEntriesWhoseNumbersAreNotWholeInts) {
+  { std::ofstream(dir_.file("odd.json")) << R"({"products": [
+      {"ID": "Huge", "price": 1e30}, {"ID": "Half", "price": 2.5}, {"ID": "Big", "price": 3000000000},
+      {"ID": "Req", "requirement": {"pairs": [{"Key": "lunder", "Value": -1e300}]}},
+      {"ID": "Fine", "price": 7, "requirement": {"pairs": [{"Key": "lunder", "Value": 2}]}}]})"; }
+  CreditWallet::Close();
+  CreditWallet::Open(dir_.file("wallet.sqlite"), dir_.file("odd.json"));
+  ASSERT_EQ(CreditWallet::Products().size(), 1u);
+  EXPECT_EQ(CreditWallet::Products()[0].ID, "Fine");
+  EXPECT_EQ(CreditWallet::Products()[0].price, 7);
+}
+
 // The shipped catalogue: the garment store and the runner rely on these facts.
 TEST(ShippedCatalogue, HoldsBothDepartmentsWithTheStartingGarmentsOwned) {
   TempDir dir;

@@ -60,7 +60,9 @@ bool LoadLocked(Table& t, const std::string& path) {
     engine::Debug::LogWarning("Localisation table at " + path + " is not readable");
     return false;
   }
-  t.fallback = doc.value("fallback", std::string("en"));
+  // value() would throw for a fallback of another kind; a table is data, not a reason to stop.
+  const auto fallback = doc.find("fallback");
+  t.fallback = fallback != doc.end() && fallback->is_string() ? fallback->get<std::string>() : "en";
   for (const auto& [term, texts] : doc["terms"].items()) {
     if (!texts.is_object()) continue;
     for (const auto& [lang, text] : texts.items())

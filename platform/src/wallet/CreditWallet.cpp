@@ -3,10 +3,12 @@
 #include "platform/CreditWallet.h"
 
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,17 @@ constexpr std::string_view kSchema =
 
 int Clamp(long long v, long long lo, long long hi) { return static_cast<int>(std::min(std::max(v, lo), hi)); }
 
+// A whole number that fits an int. Converting a fraction or a number out of range would
+// be undefined, so such an entry counts as malformed instead.
+int WholeNumber(const nlohmann::json& j) {
+  if (j.is_number_unsigned() && j.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX))
+    return static_cast<int>(j.get<std::uint64_t>());
+  if (j.is_number_integer() && !j.is_number_unsigned() && j.get<std::int64_t>() >= INT_MIN &&
+      j.get<std::int64_t>() <= INT_MAX)
+    return static_cast<int>(j.get<std::int64_t>());
+  throw std::invalid_argument("expected a whole number within range, got " + j.dump());
+}
+
 std::vector<ProductRecord> LoadCatalogue(const std::string& path) {
   std::vector<ProductRecord> out;
   std::ifstream in(path);
@@ -49,13 +62,13 @@ std::vector<ProductRecord> LoadCatalogue(const std::string& path) {
       r.ID = p.at("ID").get<std::string>();
       r.description = p.value("description", r.ID);
       r.folder = p.value("folder", "");
-      r.price = p.value("price", 0);
+      r.price = p.contains("price") ? WholeNumber(p.at("price")) : 0;
       r.ownedFromStart = p.value("ownedFromStart", false);
       if (p.contains("requirement")) {
         const auto& req = p["requirement"];
         r.requirement.label = req.value("label", "");
         for (const auto& pair : req.value("pairs", nlohmann::json::array()))
-          r.requirement.pairs.push_back({pair.at("Key").get<std::string>(), pair.at("Value").get<int>()});
+          r.requirement.pairs.push_back({pair.at("Key").get<std::string>(), WholeNumber(pair.at("Value"))});
       }
       if (p.contains("tint") && p["tint"].is_array() && p["tint"].size() >= 3) {
         const auto& t = p["tint"];
@@ -67,7 +80,7 @@ std::vector<ProductRecord> LoadCatalogue(const std::string& path) {
         continue;
       }
       out.push_back(std::move(r));
-    } catch (const nlohmann::json::exception& e) {
+    } catch (const std::exception& e) {
       engine::Debug::LogWarning(std::string("Product catalogue: skipped a malformed entry: ") + e.what());
     }
   }
