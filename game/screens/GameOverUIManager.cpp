@@ -102,6 +102,7 @@ void GameOverUIManager::GameOver(bool withAnimation, std::int32_t previousBest) 
 
 void GameOverUIManager::Awake() {
   OnMessage("TottleCongrats", [this] { TottleCongrats(); });
+  OnMessage("HideAudio", [this] { HideAudio(); });
 }
 
 void GameOverUIManager::Start() {

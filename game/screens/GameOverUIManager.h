@@ -53,6 +53,18 @@ class GameOverUIManager : public BaseMenuManager {
 
   void audioButtonControl();
 
+  // The audio window and sharing (GameOverUIManagerAudio.cpp).
+  void AudioWindow();
+  void CloseAudio();
+  // Clip event of "audiocontrol": flips the audio window and its dimmer.
+  void HideAudio();
+  // 0 switches music, 1 sound effects; the setting is saved at once.
+  void ToggleAudio(int source);
+  void Share_OnClick();
+  void Rate_OnClick();
+  // The share text of a run: "ShareText", or "ShareText_Finished" once it beat 50 loops.
+  std::string ShareText() const;
+
   // The speed line of a run: "{0} mph" with (loops × 0.14 + 1) × 10 in single precision.
   static std::string VelocityText(std::int32_t loops);
 

@@ -7,6 +7,7 @@
 #include "platform/AudioCues.h"
 #include "platform/Random.h"
 #include "screens/ShopUIManager.h"
+#include "screens/StoreUIManager.h"
 #include "screens/uiManager.h"
 
 namespace VantorGames {
@@ -73,6 +74,8 @@ void MenuUIManager::Shop_OnClick() {
 }
 
 void MenuUIManager::OpenShop_OnClick() { ShopUIManager::OpenShop(nullptr); }
+
+void MenuUIManager::OpenArmShop_OnClick() { StoreUIManager::OpenShop(); }
 
 void MenuUIManager::Leader_OnClick() { AudioCues::Play("affirm1"); }
 

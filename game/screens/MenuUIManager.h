@@ -19,6 +19,7 @@ class MenuUIManager : public BaseMenuManager {
   void Start_OnClick();
   void Shop_OnClick();
   void OpenShop_OnClick();
+  void OpenArmShop_OnClick();
   void Leader_OnClick();
   void Achieve_OnClick();
   void Options_OnClick();

@@ -13,6 +13,9 @@ constexpr const char* kMenuPath = "Screens/MainMenu";
 constexpr const char* kContinuePath = "Screens/Continue";
 constexpr const char* kGameOverPath = "Screens/GameOver";
 constexpr const char* kShopPath = "Screens/ShopManager";
+constexpr const char* kStorePath = "Screens/StoreManager";
+constexpr const char* kOptionsPath = "Screens/Options";
+constexpr const char* kLeaderPath = "Screens/Leaderboard";
 
 engine::Template TemplateAt(const char* path) {
   const engine::Template* t = engine::Resources::FindTemplate(path);
@@ -25,6 +28,9 @@ void RegisterScreenTemplates() {
   engine::Resources::RegisterTemplate(kContinuePath, screens::BuildContinue);
   engine::Resources::RegisterTemplate(kGameOverPath, screens::BuildGameOver);
   engine::Resources::RegisterTemplate(kShopPath, screens::BuildShop);
+  engine::Resources::RegisterTemplate(kStorePath, screens::BuildStore);
+  engine::Resources::RegisterTemplate(kOptionsPath, screens::BuildOptions);
+  engine::Resources::RegisterTemplate(kLeaderPath, screens::BuildLeaderboard);
 }
 
 uiManager* BuildScreenManager(engine::World& world) {
@@ -32,16 +38,15 @@ uiManager* BuildScreenManager(engine::World& world) {
   engine::GameObject* loading = world.CreateGameObject("Loading");
   screens::BuildLoading(*loading);
   world.Instantiate(kShopPath);
+  world.Instantiate(kStorePath);
 
   engine::GameObject* obj = world.CreateGameObject("UIManager");
   auto* ui = obj->AddComponent<uiManager>();
   ui->UICanvasMenuTemplate = TemplateAt(kMenuPath);
   ui->UICanvasContinueTemplate = TemplateAt(kContinuePath);
   ui->UICanvasGameOverTemplate = TemplateAt(kGameOverPath);
-  // The leaderboard and the options screen come with their own windows later; until
-  // then their templates are empty and asking for them only logs a warning.
-  ui->UICanvasLeaderTemplate.name = "Leaderboard";
-  ui->UICanvasOptionsTemplate.name = "Options";
+  ui->UICanvasLeaderTemplate = TemplateAt(kLeaderPath);
+  ui->UICanvasOptionsTemplate = TemplateAt(kOptionsPath);
   ui->UICanvasLoading = loading;
   return ui;
 }

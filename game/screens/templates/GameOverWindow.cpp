@@ -2,6 +2,7 @@
 // the 50-loop congratulation with its clip "congrats", and the audio window's pieces.
 #include "engine/Animation.h"
 #include "screens/GameOverUIManager.h"
+#include "screens/uiManager.h"
 #include "screens/templates/WindowKit.h"
 #include "screens/templates/Windows.h"
 
@@ -19,14 +20,19 @@ struct LayoutPlan {
   Vector2 statsSize;
   Vector2 rerun, home, shop, leader;
   Vector2 rerunSize;
+  Vector2 rate, share, options, audio;  // the small round controls, in fractions of the layout
 };
 
 constexpr LayoutPlan kPortrait{"Vertical",
                                {0.5f, 0.88f}, {0.5f, 0.8f}, {0.5f, 0.71f}, {0.5f, 0.5f}, {860, 360},
-                               {0.5f, 0.7f}, {0.2f, 0.28f}, {0.5f, 0.28f}, {0.8f, 0.28f}, {620, 160}};
+                               {0.5f, 0.7f}, {0.2f, 0.28f}, {0.5f, 0.28f}, {0.8f, 0.28f}, {620, 160},
+                               // a column in the top left corner, clear of the figures
+                               {0.1f, 0.95f}, {0.1f, 0.89f}, {0.1f, 0.83f}, {0.1f, 0.77f}};
 constexpr LayoutPlan kLandscape{"Horizontal",
                                 {0.27f, 0.88f}, {0.27f, 0.7f}, {0.27f, 0.5f}, {0.72f, 0.62f}, {860, 330},
-                                {0.5f, 0.5f}, {0.16f, 0.5f}, {0.78f, 0.5f}, {0.92f, 0.5f}, {520, 140}};
+                                {0.5f, 0.5f}, {0.16f, 0.5f}, {0.78f, 0.5f}, {0.92f, 0.5f}, {520, 140},
+                                // a row above the statistics
+                                {0.5f, 0.9f}, {0.6f, 0.9f}, {0.7f, 0.9f}, {0.8f, 0.9f}};
 
 constexpr const char* kStatNames[] = {"CONTINUES", "LOOP STREAK", "JUMPS", "TOP SPEED"};
 
@@ -68,22 +74,24 @@ GameObject& BuildLayout(GameOverUIManager& screen, GameObject& page, const Layou
   MakeButton(b, "HomeButton", plan.home, {250, 110}, "HOME", 40, "HomeGo", [s] { if (s) s->HomeGo(); })->isCancel = true;
   MakeButton(b, "ShopButton", plan.shop, {250, 110}, "CREDITS", 40, "OpenShop_OnClick",
              [s] { if (s) s->OpenShop_OnClick(); });
-  MakeButton(b, "LeaderButton", plan.leader, {250, 110}, "RANKS", 40, "Leader_OnClick",
-             [s] { if (s) s->Leader_OnClick(); });
+  engine::Button* leader = MakeButton(b, "LeaderButton", plan.leader, {250, 110}, "RANKS", 40, "Leader_OnClick",
+                                      [s] { if (s) s->Leader_OnClick(); });
+  // The scene binds the leaderboard window to the same button.
+  leader->AddListener("Leaderboard", [] { if (uiManager* ui = uiManager::Instance()) ui->Leaderboard(); });
 
-  // Rating, sharing, the audio window and the options come with their own screens; their
-  // controls are laid out hidden and bound to nothing until then.
-  GameObject& later = Area(b, "LaterControls", {0, 0}, {1, 1})->gameObject();
-  later.SetActive(false);
-  engine::RectTransform* pulse = Box(later, "RatePulse", {0.5f, 0.08f}, {130, 130});
+  GameObject& later = Structural(Area(layout, "RoundControls", {0, 0}, {1, 1})->gameObject());
+  const Vector2 small{130, 96};
+  engine::RectTransform* pulse = Box(later, "RatePulse", plan.rate, {100, 100});
   Fill(pulse->gameObject(), kInk, "ring")->raycastTarget = false;
   screen.RatePulse.emplace_back(pulse);
-  MakeButton(later, "RateButton", {0.5f, 0.08f}, {110, 110}, "RATE", 30, "", {});
-  MakeButton(later, "ShareButton", {0.3f, 0.08f}, {110, 110}, "SHARE", 30, "", {});
-  MakeButton(later, "OptionsButton", {0.7f, 0.08f}, {110, 110}, "MENU", 30, "", {});
-  engine::RectTransform* audio = Box(later, "AudioButton", {0.9f, 0.08f}, {110, 110});
+  MakeButton(later, "RateButton", plan.rate, small, "RATE", 26, "Rate_OnClick", [s] { if (s) s->Rate_OnClick(); });
+  MakeButton(later, "ShareButton", plan.share, small, "SHARE", 26, "Share_OnClick",
+             [s] { if (s) s->Share_OnClick(); });
+  MakeButton(later, "OptionsButton", plan.options, small, "OPTIONS", 26, "Options_OnClick",
+             [s] { if (s) s->Options_OnClick(); });
+  engine::RectTransform* audio = Box(later, "AudioButton", plan.audio, small);
   Fill(audio->gameObject(), kButtonFace);
-  audio->gameObject().AddComponent<engine::Button>();
+  audio->gameObject().AddComponent<engine::Button>()->AddListener("AudioWindow", [s] { if (s) s->AudioWindow(); });
   screen.AudioOn.emplace_back(Fill(Area(audio->gameObject(), "AudioOn", {0, 0}, {1, 1})->gameObject(), kInk, "audio_on"));
   screen.AudioOff.emplace_back(
       Fill(Area(audio->gameObject(), "AudioOff", {0, 0}, {1, 1})->gameObject(), kDimInk, "audio_off"));
@@ -119,6 +127,13 @@ void BuildAudioWindow(GameOverUIManager& screen, GameObject& page) {
   screen.musicText = TextBox(w, "musicText", {0.74f, 0.66f}, {260, 90}, 48, "", kPrimaryInk);
   TextBox(w, "FxLabel", {0.3f, 0.34f}, {360, 90}, 48, "SOUND", kPrimaryInk);
   screen.fxText = TextBox(w, "fxText", {0.74f, 0.34f}, {260, 90}, 48, "", kPrimaryInk);
+  // The two switches share their handler; their object names tell them apart.
+  Ref<GameOverUIManager> s(&screen);
+  MakeButton(w, "MusicButton", {0.74f, 0.66f}, {260, 90}, "", 48, "ToggleAudio", [s] { if (s) s->ToggleAudio(0); });
+  MakeButton(w, "FxButton", {0.74f, 0.34f}, {260, 90}, "", 48, "ToggleAudio", [s] { if (s) s->ToggleAudio(1); });
+  MakeButton(w, "CloseAudioButton", {0.5f, 0.1f}, {320, 90}, "CLOSE", 40, "CloseAudio", [s] { if (s) s->CloseAudio(); },
+             true)
+      ->isCancel = true;
   dim->gameObject().SetActive(false);
   w.SetActive(false);
 }
@@ -144,7 +159,16 @@ void BuildGameOver(GameObject& root) {
   congrats->SetCurve("Page/CongratsMessage", engine::ClipProperty::LocalScaleY, {{0, 0.6f}, {0.5f, 1}});
   congrats->SetCurve("Page/CongratsDarken", engine::ClipProperty::ColorA, {{0, 0}, {0.5f, kShade.a}});
   congrats->AddEvent(0, "TottleCongrats");
-  root.AddComponent<engine::Animation>()->AddClip(congrats);
+  auto* anim = root.AddComponent<engine::Animation>();
+  anim->AddClip(congrats);
+
+  // The audio window pops in the same way; its first frame flips the window and its dimmer.
+  auto audio = std::make_shared<engine::AnimationClip>("audiocontrol", 0.3f);
+  audio->SetCurve("Page/audioWindowObj", engine::ClipProperty::LocalScaleX, {{0, 0.6f}, {0.3f, 1}});
+  audio->SetCurve("Page/audioWindowObj", engine::ClipProperty::LocalScaleY, {{0, 0.6f}, {0.3f, 1}});
+  audio->SetCurve("Page/darken", engine::ClipProperty::ColorA, {{0, 0}, {0.3f, kShade.a}});
+  audio->AddEvent(0, "HideAudio");
+  anim->AddClip(audio);
 }
 
 }  // namespace VantorGames::screens

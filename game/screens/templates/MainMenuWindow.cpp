@@ -3,6 +3,7 @@
 // in the visible pieces only.
 #include "engine/Tween.h"
 #include "screens/MenuUIManager.h"
+#include "screens/uiManager.h"
 #include "screens/templates/WindowKit.h"
 #include "screens/templates/Windows.h"
 
@@ -36,15 +37,22 @@ void BuildMainMenu(GameObject& root) {
 
   MakeButton(h, "ShopButton", {0.2f, 0.24f}, {260, 120}, "CREDITS", 40, "Shop_OnClick",
              [m] { if (m) m->Shop_OnClick(); });
-  MakeButton(h, "LeaderButton", {0.5f, 0.24f}, {260, 120}, "RANKS", 40, "Leader_OnClick",
-             [m] { if (m) m->Leader_OnClick(); });
+  engine::Button* leader = MakeButton(h, "LeaderButton", {0.5f, 0.24f}, {260, 120}, "RANKS", 40, "Leader_OnClick",
+                                      [m] { if (m) m->Leader_OnClick(); });
+  // The scene binds the leaderboard window to the same button.
+  leader->AddListener("Leaderboard", [] { if (uiManager* ui = uiManager::Instance()) ui->Leaderboard(); });
   MakeButton(h, "AchieveButton", {0.8f, 0.24f}, {260, 120}, "AWARDS", 40, "Achieve_OnClick",
              [m] { if (m) m->Achieve_OnClick(); });
 
-  // The options screen and the garment store come later; until then their buttons stay
-  // hidden and bound to nothing.
-  MakeButton(h, "OptionsButton", {0.3f, 0.07f}, {260, 100}, "OPTIONS", 36, "", {})->gameObject().SetActive(false);
-  MakeButton(h, "ArmShopButton", {0.7f, 0.07f}, {260, 100}, "STORE", 36, "", {})->gameObject().SetActive(false);
+  // The options and the garment store sit in the top left corner, clear of the counter.
+  MakeButton(page, "OptionsButton", {0, 1}, {220, 100}, "OPTIONS", 36, "Options_OnClick",
+             [m] { if (m) m->Options_OnClick(); })
+      ->rectTransform()
+      ->SetAnchoredPosition({140, -110});
+  MakeButton(page, "ArmShopButton", {0, 1}, {220, 100}, "STORE", 36, "OpenArmShop_OnClick",
+             [m] { if (m) m->OpenArmShop_OnClick(); })
+      ->rectTransform()
+      ->SetAnchoredPosition({380, -110});
 
   // Beside the credit counter: a plus that opens the shop without a cue.
   MakeButton(page, "CreditPlus", {1, 1}, {90, 90}, "+", 64, "OpenShop_OnClick", [m] { if (m) m->OpenShop_OnClick(); })

@@ -12,5 +12,9 @@ void BuildGameOver(engine::GameObject& root);
 void BuildShop(engine::GameObject& root);
 // The loading overlay, hidden until the game controller shows it.
 void BuildLoading(engine::GameObject& root);
+// The permanent garment store: a manager object with its front window and departments, hidden.
+void BuildStore(engine::GameObject& root);
+void BuildOptions(engine::GameObject& root);
+void BuildLeaderboard(engine::GameObject& root);
 
 }  // namespace VantorGames::screens

@@ -191,7 +191,8 @@ TEST_F(GameOverScreenTest, TheIntroRevealShowsEveryPieceOfTheActiveLayoutOnce) {
   EXPECT_TRUE(over.background[0]->gameObject().activeSelf()) << "tagged Ignore: never hidden";
   ASSERT_TRUE(RunUntil([&] { return rerun->activeSelf(); }, 2));
   EXPECT_TRUE(RunUntil([&] { return CanClick("Rerun"); }, 2));
-  EXPECT_FALSE(over.RatePulse[0]->gameObject().activeInHierarchy()) << "controls that come later stay hidden";
+  EXPECT_TRUE(RunUntil([&] { return over.RatePulse[0]->gameObject().activeInHierarchy(); }, 2))
+      << "the round controls are revealed too";
 }
 
 TEST_F(GameOverScreenTest, RerunStartsANewRunAndHomeGoesBackToAPreparedMenu) {

@@ -26,6 +26,9 @@ TEST_F(MenuTest, TheCascadeRevealsEachShownPieceOnceAndLeavesTheRestAlone) {
   engine::GameObject& root = Menu().gameObject();
   // The frame the menu was created: its first frame (the intro) has not run yet.
   std::vector<engine::GameObject*> all = Subtree(root);
+  // A piece hidden before the menu's first frame must stay out of the cascade.
+  for (engine::GameObject* o : all)
+    if (o->name == "AchieveButton") o->SetActive(false);
   std::set<engine::GameObject*> shownAtStart, ignored, hiddenAtStart;
   for (engine::GameObject* o : all) {
     if (o->CompareTag("Ignore")) ignored.insert(o);
@@ -33,7 +36,7 @@ TEST_F(MenuTest, TheCascadeRevealsEachShownPieceOnceAndLeavesTheRestAlone) {
     else hiddenAtStart.insert(o);
   }
   ASSERT_FALSE(shownAtStart.empty());
-  ASSERT_FALSE(hiddenAtStart.empty()) << "the layout holds controls that come later, hidden";
+  ASSERT_FALSE(hiddenAtStart.empty());
 
   // The menu's first frame hides them all, and the reveal shows the first one at once.
   Frame();
