@@ -1,0 +1,18 @@
+# The stress harnesses (tests/stress): the store kill harness and its writer program, the
+# hostile loopback servers against the real game, many threads reporting, secrets.
+if(TARGET lunder_platform)
+  add_executable(lunder-store-writer ${CMAKE_CURRENT_SOURCE_DIR}/stress/programs/StoreWriter.cpp)
+  target_link_libraries(lunder-store-writer PRIVATE lunder_platform lunder_warnings)
+endif()
+if(TARGET test_stress)
+  target_include_directories(test_stress PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/stress)
+  target_link_libraries(test_stress PRIVATE ostrel-toolkit PkgConfig::HTTPLIB)
+  foreach(program lunder-store-writer lunder lunder-devserver)
+    if(TARGET ${program})
+      string(TOUPPER ${program} macro)
+      string(REPLACE "-" "_" macro ${macro})
+      target_compile_definitions(test_stress PRIVATE ${macro}_EXE="$<TARGET_FILE:${program}>")
+      add_dependencies(test_stress ${program})
+    endif()
+  endforeach()
+endif()

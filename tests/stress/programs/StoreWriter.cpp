@@ -1,0 +1,104 @@
+// lunder-store-writer: changes the preference store and the credit wallet in a loop and
+// acknowledges each change once it has returned, for the kill harness in tests/stress.
+//
+//   lunder-store-writer DATA_DIR CATALOGUE [--check]
+//
+// Prints, one line each, unbuffered:
+//   S <counter> <prefs-consistent 0|1> <balance> <owned>   the state found at start
+//   P <counter>                                           a preference save returned
+//   W <balance> <owned>                                   a wallet change returned
+//   C <ok 0|1>                                            (--check) owned items form a prefix
+// With --check it exits after the state lines; otherwise it loops until killed (bounded).
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "StoreWriterRules.h"
+#include "engine/Debug.h"
+#include "platform/CreditWallet.h"
+#include "platform/PlayerPrefs.h"
+
+using namespace lunder_stress;
+using VantorGames::CreditWallet;
+using VantorGames::PurchaseResult;
+
+namespace {
+
+// Straight to the pipe: an acknowledgement must not wait in a buffer that dies with us.
+void Say(const std::string& line) {
+  std::string text = line + "\n";
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n <= 0) _exit(4);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+bool Owned(int index) { return CreditWallet::IsOwned(ProductId(index)); }
+
+// Items are bought in catalogue order, so the owned ones are a prefix: find its length.
+int OwnedCount() {
+  int lo = 0, hi = kProducts;  // Owned(i) for i < lo; answer in [lo, hi]
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (Owned(mid)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: lunder-store-writer DATA_DIR CATALOGUE [--check]\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const bool check = argc > 3 && std::string(argv[3]) == "--check";
+
+  platform::PlayerPrefs::OpenIn(dir);
+  CreditWallet::Open(dir + "/" + platform::kWalletFileName, argv[2]);
+
+  int counter = platform::PlayerPrefs::GetInt(kCounterKey, 0);
+  const bool consistent = platform::PlayerPrefs::GetString(kTextKey, "") == PrefText(counter) &&
+                          platform::PlayerPrefs::GetInt(kCheckKey, 0) == PrefCheck(counter);
+  WalletState wallet{CreditWallet::GetCurrency(CreditWallet::kCredits), OwnedCount()};
+  Say("S " + std::to_string(counter) + " " + (consistent ? "1" : "0") + " " + std::to_string(wallet.balance) + " " +
+      std::to_string(wallet.owned));
+
+  if (check) {
+    bool prefix = true;
+    for (int i = 0; i < kProducts; ++i) prefix = prefix && Owned(i) == (i < wallet.owned);
+    Say(std::string("C ") + (prefix ? "1" : "0"));
+    return 0;
+  }
+
+  for (int round = 0; round < 1000000; ++round) {
+    ++counter;
+    platform::PlayerPrefs::SetInt(kCounterKey, counter);
+    platform::PlayerPrefs::SetString(kTextKey, PrefText(counter));
+    platform::PlayerPrefs::SetInt(kCheckKey, PrefCheck(counter));
+    platform::PlayerPrefs::Save();
+    Say("P " + std::to_string(counter));
+
+    const WalletState next = NextWalletState(wallet);
+    if (next.owned > wallet.owned) {
+      const PurchaseResult r = CreditWallet::Purchase(ProductId(wallet.owned));
+      if (r != PurchaseResult::Bought) {
+        std::fprintf(stderr, "purchase of %s: %s\n", ProductId(wallet.owned).c_str(),
+                     std::string(VantorGames::PurchaseResultName(r)).c_str());
+        return 3;
+      }
+    } else {
+      CreditWallet::AddCurrency(CreditWallet::kCredits, next.balance - wallet.balance);
+    }
+    wallet = next;
+    Say("W " + std::to_string(wallet.balance) + " " + std::to_string(wallet.owned));
+  }
+  return 0;
+}
