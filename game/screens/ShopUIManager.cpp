@@ -51,8 +51,11 @@ void ShopUIManager::Open(std::function<void()> shopClosedEvent) {
 }
 
 void ShopUIManager::CloseShop() {
-  // A second press while closing carries on with the same closing.
-  if (auto* anim = gameObject().GetComponent<engine::Animation>()) anim->Play(kClip, -1);
+  // Every press slides out from the full length, also one while a closing is under way.
+  if (auto* anim = gameObject().GetComponent<engine::Animation>()) {
+    anim->Stop(kClip);
+    anim->Play(kClip, -1);
+  }
 }
 
 void ShopUIManager::CloseShopIns() {

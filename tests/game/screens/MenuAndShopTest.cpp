@@ -133,7 +133,13 @@ TEST_F(ShopTest, OpensOverTheMenuWithItsClipAndClosesWhenTheClipHasRunBack) {
   Frames(10);
   EXPECT_TRUE(WindowOpen("Shop"));
   EXPECT_LT(Clip().speed, 0);
+  ASSERT_LT(Clip().time, Clip().length() - 0.1f);
+  // A second press slides out again from the full length.
+  Click("CloseShop");
+  EXPECT_FLOAT_EQ(Clip().time, Clip().length());
+  const double pressed = engine::Time::time();
   ASSERT_TRUE(WaitClosed("Shop", 2));
+  EXPECT_GE(engine::Time::time() - pressed, Clip().length() - 1.5 / 60);
   EXPECT_TRUE(WindowOpen("MainMenu"));
 }
 
