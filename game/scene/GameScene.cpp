@@ -303,10 +303,11 @@ lunderGate* BuildGate(World& w) {
   canvas->renderMode = engine::RenderMode::WorldSpace;
   canvas->scaler.scaleFactor = 1;
   auto* canvasRect = logoCanvas->AddComponent<engine::RectTransform>();
-  canvasRect->SetSizeDelta({8, 3});
+  canvasRect->SetSizeDelta({900, 300});
   logoCanvas->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
-  engine::RectTransform* logo = Rect(w, &logoCanvas->transform(), "trivel", {0.5f, 0.5f}, {0, 0}, {800, 300});
-  AddText(logo->gameObject(), "LUNDER", 220, Color(1, 1, 1, 0));
+  engine::RectTransform* logo = Rect(w, &logoCanvas->transform(), "trivel", {0.5f, 0.5f}, {0, 0}, {900, 300});
+  // Narrow enough for a portrait screen's view from the intro camera, 13 units away.
+  AddText(logo->gameObject(), "LUNDER", 150, Color(1, 1, 1, 0));
   gate->trivel = logo;
   return gate;
 }
