@@ -94,9 +94,13 @@ void main() {
       float att = clamp(1.0 - l / max(uPointPos[i].w, 0.001), 0.0, 1.0);
       lit += uPointColor[i] * att * att * max(dot(n, d / max(l, 1e-4)), 0.0);
     }
+    // A soft light from the eye picks out what is close (the arms) without flattening
+    // the arena.
+    lit += vec3(0.55, 0.55, 0.6) * ndv * exp(-dist * 0.5);
     col = vColor.rgb * lit;
     // Dark surfaces catch the arena's glow at grazing angles.
-    col += uArena * pow(1.0 - ndv, 3.0) * 0.22;
+    // Close by (the arms) the rim is strong: the silhouette is outlined in neon.
+    col += uArena * pow(1.0 - ndv, 3.0) * (0.22 + 0.6 * exp(-dist * 0.8));
     float lum = dot(vColor.rgb, vec3(0.3, 0.59, 0.11));
     if (lum < 0.2) {
       // Dark floors and walls carry a faint grid in the arena colour: it shows speed.
@@ -439,6 +443,7 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
           (cam.clearFlags != engine::CameraClearFlags::Nothing ? GL_DEPTH_BUFFER_BIT : 0));
   glDisable(GL_SCISSOR_TEST);
   if (firstCamera) {
+    ui.SetArenaColour(arenaRaw);
     // The dark above the arena, lit faintly by it toward the horizon.
     post_.SetSky({bg.r * 0.6f, bg.g * 0.6f, bg.b * 0.6f}, {bg.r + arenaRaw.r * 0.07f, bg.g + arenaRaw.g * 0.07f,
                  bg.b + arenaRaw.b * 0.07f}, {bg.r * 0.5f, bg.g * 0.5f, bg.b * 0.7f});

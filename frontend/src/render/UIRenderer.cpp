@@ -34,6 +34,7 @@ constexpr const char* kFragment = R"(#version 330 core
 in vec2 vUV; in vec2 vLocal; in vec4 vColor; flat in vec4 vShape; flat in vec4 vFill; flat in vec2 vSize;
 uniform sampler2D uAtlas;
 uniform float uGlow;
+uniform vec3 uArena;
 layout(location = 0) out vec4 oColor;
 layout(location = 1) out vec4 oGlow;
 const float TAU = 6.28318531;
@@ -91,10 +92,13 @@ void main() {
     float d = box(p, halfSize, r);
     cover = clamp(0.5 - d, 0.0, 1.0);
     if (vShape.z > 0.0) {
-      // A lit rim, brighter than the body: the panels' neon edge.
+      // A lit rim: the neon edge of panels and buttons. Grey and dark faces take the
+      // arena's colour, coloured ones a brighter shade of their own.
       float rim = clamp(0.5 - abs(d + vShape.z * 0.5) + vShape.z * 0.5, 0.0, 1.0);
-      col.rgb = mix(col.rgb, min(col.rgb * 1.7 + 0.18, vec3(1.0)), rim);
-      col.a = mix(col.a, max(col.a, 0.95), rim);
+      float sat = max(col.r, max(col.g, col.b)) - min(col.r, min(col.g, col.b));
+      vec3 edge = sat < 0.15 ? mix(uArena, vec3(1.0), 0.25) : min(col.rgb * 1.6 + 0.2, vec3(1.0));
+      col.rgb = mix(col.rgb, edge, rim);
+      col.a = mix(col.a, max(col.a, 0.9), rim);
     }
   } else if (mode == 2) {
     cover = clamp(0.5 - (length(p) - rad), 0.0, 1.0);
@@ -114,16 +118,37 @@ void main() {
     face += 0.35 * smoothstep(rad * 0.9, 0.0, length(p - vec2(-0.35, 0.35) * rad));
     col.rgb = min(face, vec3(1.0));
   } else if (mode == 6) {
-    // Selection highlight: a stroke just outside the rectangle with a soft outer glow.
-    float r = min(vShape.z, rad);
-    float d = box(p, halfSize - vShape.y * 2.5, r);
-    float stroke = clamp(vShape.y - abs(d), 0.0, 1.0);
-    float glow = exp(-max(d, 0.0) / max(vShape.y * 1.5, 1.0)) * 0.45;
-    cover = max(stroke, glow * step(0.0, d));
+    // Selection highlight: a rounded stroke (width y, radius z) inset by the glow's reach
+    // (w), with a soft glow outside it.
+    float reach = vShape.w;
+    float d = box(p, halfSize - reach, min(vShape.z, rad));
+    float stroke = clamp(vShape.y * 0.5 + 0.5 - abs(d), 0.0, 1.0);
+    float glow = d > 0.0 ? exp(-d / max(reach * 0.35, 1.0)) * 0.5 : 0.0;
+    cover = max(stroke, glow);
   } else if (mode == 7) {
     // Soft glow behind a shape (toasts, lit buttons).
     float d = box(p, halfSize * 0.8, rad * 0.5);
     cover = exp(-max(d, 0.0) / max(rad * 0.25, 1.0)) * (d < 0.0 ? 1.0 : 0.8);
+  } else if (mode == 8) {
+    // A speaker: body and cone, with sound waves when on (y = 1) or a cross when off.
+    vec2 q = p / rad;
+    float body = box(q - vec2(-0.5, 0.0), vec2(0.14, 0.2), 0.03);
+    float t = clamp((q.x + 0.36) / 0.4, 0.0, 1.0);
+    float cone = max(max(-0.36 - q.x, q.x - 0.04), abs(q.y) - mix(0.2, 0.52, t));
+    float d = min(body, cone);
+    if (vShape.y > 0.5) {
+      vec2 w = q - vec2(0.02, 0.0);
+      float r = length(w);
+      float arcs = min(abs(r - 0.32), abs(r - 0.58)) - 0.06;
+      arcs = max(arcs, abs(w.y) - w.x * 1.1);
+      d = min(d, arcs);
+    } else {
+      vec2 w = abs(q - vec2(0.5, 0.0));
+      float cross = abs(w.x - w.y) * 0.7071 - 0.06;
+      cross = max(cross, max(w.x, w.y) - 0.24);
+      d = min(d, cross);
+    }
+    cover = clamp(0.5 - d * rad, 0.0, 1.0);
   }
   float a = col.a * cover * fillMask();
   if (a <= 0.002) discard;
@@ -151,6 +176,8 @@ SpriteShape ShapeFor(const std::string& sprite) {
   if (sprite == "button") return {1, 28, 3};
   if (sprite == "pill") return {1, 1000, 3};
   if (sprite == "glow") return {7, 0, 0};
+  if (sprite == "audio_on" || sprite == "sound_on") return {8, 1, 0};
+  if (sprite == "audio_off" || sprite == "sound_off") return {8, 0, 0};
   return {1, 22, 0};
 }
 
@@ -197,6 +224,7 @@ bool UIRenderer::Init() {
   uTransform_ = gl::Uniform(program_, "uTransform");
   uAtlas_ = gl::Uniform(program_, "uAtlas");
   uGlow_ = gl::Uniform(program_, "uGlow");
+  uArena_ = gl::Uniform(program_, "uArena");
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -238,6 +266,35 @@ void UIRenderer::AddTextQuad(const TextEntry& e, float x, float y, float w, floa
   vertices_.insert(vertices_.end(), {a, b, cc, a, cc, d});
 }
 
+const TextEntry* UIRenderer::Fit(TextKey key, float maxWidth, float maxHeight, TextAtlas& atlas) {
+  std::string id = key.text;
+  for (int v : {static_cast<int>(key.face), key.pixelSize, key.wrapWidth, static_cast<int>(key.align),
+                static_cast<int>(maxHeight)})
+    id += '\x1f' + std::to_string(v);
+  if (auto it = fitted_.find(id); it != fitted_.end()) {
+    key.pixelSize = it->second;
+    return atlas.Get(key);
+  }
+  // A text too big for its rectangle is drawn smaller, down to half its size, rather than
+  // spilling over its neighbours.
+  const int smallest = std::max(4, key.pixelSize / 2);
+  const TextEntry* e = atlas.Get(key);
+  for (int tries = 0; e && tries < 6 && key.pixelSize > smallest; ++tries) {
+    const float h = static_cast<float>(e->height), w = static_cast<float>(e->width);
+    const bool tall = h > maxHeight * 1.06f, wide = w > maxWidth * 1.04f;
+    if (!tall && !wide) break;
+    float k = 1;
+    if (tall) k = std::min(k, std::sqrt(maxHeight / h));
+    if (wide) k = std::min(k, maxWidth / w);
+    k = std::clamp(k, 0.5f, 0.94f);
+    key.pixelSize = std::max(smallest, static_cast<int>(static_cast<float>(key.pixelSize) * k));
+    e = atlas.Get(key);
+  }
+  if (fitted_.size() > 4096) fitted_.clear();
+  fitted_.emplace(std::move(id), key.pixelSize);
+  return e;
+}
+
 void UIRenderer::AddText(const engine::Text& text, const engine::Rect& rect, engine::Color c, float unitScale,
                          TextAtlas& atlas) {
   if (text.text().empty() || c.a <= 0.001f) return;
@@ -259,7 +316,7 @@ void UIRenderer::AddText(const engine::Text& text, const engine::Rect& rect, eng
   key.pixelSize = px;
   key.wrapWidth = static_cast<int>(rect.width / scale);
   key.align = col == 0 ? TextAlign::Left : col == 2 ? TextAlign::Right : TextAlign::Center;
-  const TextEntry* e = atlas.Get(key);
+  const TextEntry* e = Fit(key, rect.width / scale, rect.height / scale, atlas);
   if (!e) return;
   const float w = static_cast<float>(e->width) * scale, h = static_cast<float>(e->height) * scale;
   const float x = col == 0 ? rect.x : col == 2 ? rect.xMax() - w : rect.x + (rect.width - w) * 0.5f;
@@ -271,10 +328,12 @@ void UIRenderer::AddItem(const engine::UIDrawItem& item, float unitScale, TextAt
   if (!item.graphic) return;
   engine::Rect rect = item.screenRect;
   engine::Color c = item.graphic->color;
+  engine::SelectionState state = engine::SelectionState::Normal;
+  const bool controlFace = item.control && &item.graphic->gameObject() == &item.control->gameObject();
   if (item.control) {
-    const engine::SelectionState s = item.control->state();
-    c = Tint(c, s);
-    if (s == engine::SelectionState::Pressed) rect = Shrink(rect, 0.96f);
+    state = item.control->state();
+    c = Tint(c, state);
+    if (state == engine::SelectionState::Pressed) rect = Shrink(rect, 0.96f);
   }
   if (auto* text = dynamic_cast<const engine::Text*>(item.graphic)) {
     AddText(*text, rect, c, unitScale, atlas);
@@ -292,26 +351,42 @@ void UIRenderer::AddItem(const engine::UIDrawItem& item, float unitScale, TextAt
     fill[2] = image->fillClockwise ? 1.f : 0.f;
     fill[3] = image->fillAmount();
   }
-  const SpriteShape shape = ShapeFor(image->sprite);
+  SpriteShape shape = ShapeFor(image->sprite);
   if (shape.glyph) {
-    // A symbol sprite: the glyph fills the rectangle's height.
+    // A symbol sprite: the glyph fills the rectangle.
     TextKey key;
     key.text = shape.glyph;
     key.face = FontFace::Bold;
-    key.pixelSize = std::max(4, static_cast<int>(rect.height * 0.8f));
+    key.pixelSize = std::max(4, static_cast<int>(rect.height));
     if (const TextEntry* e = atlas.Get(key)) {
       float w = static_cast<float>(e->width), h = static_cast<float>(e->height);
-      const float k = std::min(1.f, std::min(rect.width / w, rect.height / h));
+      const float k = std::min(rect.width / w, rect.height / h);
       w *= k;
       h *= k;
       AddTextQuad(*e, rect.x + (rect.width - w) * 0.5f, rect.y + (rect.height - h) * 0.5f, w, h, c);
     }
     return;
   }
-  float p0 = shape.p0, p1 = shape.p1;
-  if (shape.mode == 1 || shape.mode == 6) {
-    p0 *= unitScale;
-    p1 = std::max(p1 > 0 ? 1.f : 0.f, p1 * unitScale);
+  float p0 = shape.p0 * unitScale, p1 = shape.p1 * unitScale;
+  if (image->sprite.empty()) {
+    // Plain images are styled as the game's windows are: backdrops stay square, panels
+    // and control faces get rounded corners and a lit rim.
+    const bool backdrop = rect.width >= screenW_ * 0.95f && rect.height >= screenH_ * 0.95f;
+    const float small = std::min(rect.width, rect.height);
+    if (!backdrop && !worldPass_ && small > 2.f) {
+      shape.mode = 1;
+      p0 = controlFace ? std::min(small * 0.5f, 30.f * unitScale) : std::min(small * 0.25f, 36.f * unitScale);
+      p1 = small > 24.f * unitScale ? std::max(1.5f, 3.f * unitScale) : 0.f;
+    }
+  } else if (shape.mode == 3 || shape.mode == 8) {
+    p0 = shape.p0;  // a ring's thickness is a fraction of its radius; the speaker's state
+  }
+  if (controlFace && shape.mode == 1 && c.a > 0.05f && state != engine::SelectionState::Disabled) {
+    // A soft halo in the arena colour behind control faces, brighter under the pointer.
+    const bool lit = state == engine::SelectionState::Highlighted || state == engine::SelectionState::Selected;
+    const float reach = 26.f * unitScale;
+    AddRect({rect.x - reach, rect.y - reach, rect.width + reach * 2, rect.height + reach * 2},
+            {arena_.r, arena_.g, arena_.b, (lit ? 0.42f : 0.16f) * std::min(1.f, c.a * 2.f)}, 7);
   }
   if (image->preserveAspect && shape.mode != 0) {
     const float side = std::min(rect.width, rect.height);
@@ -330,6 +405,7 @@ void UIRenderer::Flush(const Mat4& transform, GLuint atlasTexture, bool glowTarg
   glUniformMatrix4fv(uTransform_, 1, GL_FALSE, transform.data());
   glUniform1i(uAtlas_, 0);
   glUniform1f(uGlow_, glowTarget ? 0.7f : 0.f);
+  glUniform3f(uArena_, arena_.r, arena_.g, arena_.b);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTexture);
   glBindVertexArray(vao_);
@@ -345,6 +421,9 @@ void UIRenderer::Flush(const Mat4& transform, GLuint atlasTexture, bool glowTarg
 void UIRenderer::DrawOverlay(const std::vector<engine::UIDrawItem>& items, int width, int height, TextAtlas& atlas,
                              double wallTime, const Toast* toast) {
   vertices_.clear();
+  screenW_ = static_cast<float>(width);
+  screenH_ = static_cast<float>(height);
+  worldPass_ = false;
   std::set<const engine::Selectable*> highlighted;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const engine::UIDrawItem& item = items[i];
@@ -362,11 +441,12 @@ void UIRenderer::DrawOverlay(const std::vector<engine::UIDrawItem>& items, int w
       if (ownGraphic || lastOfControl) {
         highlighted.insert(control);
         if (const engine::RectTransform* rt = control->rectTransform()) {
-          const float pad = 6.f * unitScale;
-          engine::Rect r = rt->ScreenRect();
-          r = {r.x - pad * 2.5f, r.y - pad * 2.5f, r.width + pad * 5, r.height + pad * 5};
-          const float pulse = 0.65f + 0.3f * static_cast<float>(std::sin(wallTime * 5.0));
-          AddRect(r, {1, 1, 1, pulse}, 6, std::max(2.f, 3.f * unitScale), 0, 24.f * unitScale);
+          const float pad = 10.f * unitScale, reach = 18.f * unitScale;
+          const engine::Rect r = rt->ScreenRect();
+          const float pulse = 0.7f + 0.25f * static_cast<float>(std::sin(wallTime * 5.0));
+          const engine::Color edge{0.5f + arena_.r * 0.5f, 0.5f + arena_.g * 0.5f, 0.5f + arena_.b * 0.5f, pulse};
+          AddRect({r.x - pad - reach, r.y - pad - reach, r.width + 2 * (pad + reach), r.height + 2 * (pad + reach)}, edge,
+                  6, std::max(2.f, 4.f * unitScale), std::min(r.height * 0.5f + pad, 34.f * unitScale), reach);
         }
       }
     }
@@ -402,6 +482,7 @@ void UIRenderer::TransformSince(std::size_t first, const Mat4& m) {
 void UIRenderer::AddWorldCanvas(const std::vector<engine::UIDrawItem>& items, const engine::Canvas& canvas,
                                 const Mat4& canvasToWorld, TextAtlas& atlas) {
   const std::size_t first = vertices_.size();
+  worldPass_ = true;
   const float unitScale = canvas.scaleFactor();
   const float inv = unitScale > 0 ? 1.f / unitScale : 1.f;
   for (const engine::UIDrawItem& item : items) {

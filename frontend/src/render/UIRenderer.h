@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/UI.h"
@@ -27,6 +28,8 @@ class UIRenderer {
   UIRenderer& operator=(const UIRenderer&) = delete;
 
   bool Init();
+  // The arena's current colour: rims, halos and the selection highlight take it.
+  void SetArenaColour(engine::Color c) { arena_ = c; }
 
   // Screen-space canvases' items (world-space ones are skipped), in pixels.
   void DrawOverlay(const std::vector<engine::UIDrawItem>& items, int width, int height, TextAtlas& atlas,
@@ -56,13 +59,18 @@ class UIRenderer {
   void AddRect(const engine::Rect& r, engine::Color c, float mode, float p0 = 0, float p1 = 0, float p2 = 0,
                const float* fill = nullptr);
   void AddText(const engine::Text& text, const engine::Rect& rect, engine::Color c, float unitScale, TextAtlas& atlas);
+  const TextEntry* Fit(TextKey key, float maxWidth, float maxHeight, TextAtlas& atlas);
   void AddTextQuad(const TextEntry& e, float x, float y, float w, float h, engine::Color c);
   void Flush(const Mat4& transform, GLuint atlasTexture, bool glowTarget);
   void TransformSince(std::size_t first, const Mat4& m);
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
-  GLint uTransform_ = -1, uAtlas_ = -1, uGlow_ = -1;
+  GLint uTransform_ = -1, uAtlas_ = -1, uGlow_ = -1, uArena_ = -1;
+  engine::Color arena_{0, 0.85f, 1, 1};
+  float screenW_ = 1, screenH_ = 1;
+  bool worldPass_ = false;
   std::vector<Vertex> vertices_;
+  std::unordered_map<std::string, int> fitted_;  // the size each overflowing text was drawn at
 };
 
 }  // namespace frontend
