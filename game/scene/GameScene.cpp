@@ -14,6 +14,7 @@
 #include "run/GameManager.h"
 #include "run/PlayerLunder.h"
 #include "run/TutorialManager.h"
+#include "run/flash.h"
 #include "run/floorBright.h"
 #include "run/kill.h"
 #include "run/lunderGate.h"
@@ -395,6 +396,10 @@ void BuildOverlay(World& w, GameManager& gm) {
   auto* messageText = AddText(message->gameObject(), "", 84, Color::white());
   messageText->raycastTarget = false;
   manager->tutorialMessaage = messageText;
+  // A blinking hand under the message asks for the tap that dismisses it; it hides with the message.
+  engine::RectTransform* tapHint = Rect(w, &message->transform(), "TapHint", {0.5f, 0.5f}, {0, -260}, {160, 160});
+  AddImage(tapHint->gameObject(), Color::white(), "hand")->raycastTarget = false;
+  tapHint->gameObject().AddComponent<flash>()->Flash = tapHint;
   Hide(&backdrop->gameObject());
   Hide(&message->gameObject());
   gm.TutorialManager = manager;

@@ -1,0 +1,176 @@
+// The game-over screen's audio window, sharing and rating, and the leaderboard window that
+// the menu's and the game-over screen's ranks buttons open.
+#include "CompleteFixture.h"
+#include "engine/Animation.h"
+#include "platform/Localisation.h"
+#include "run/Constants.h"
+#include "screens/LeaderUIManager.h"
+
+namespace VantorGames::testing {
+namespace {
+
+class AudioWindowTest : public CompleteFixture {
+ protected:
+  void OpenAudio() {
+    ReachGameOver(2);
+    Frames(60);  // past the reveal
+    Click("AudioWindow");
+    Frame();
+  }
+  // Which icons the audio button shows: "on", "off", or "both"/"none" when it is confused.
+  std::string Icons() {
+    const bool on = Shown(Over().AudioOn[0]), off = Shown(Over().AudioOff[0]);
+    return on && off ? "both" : on ? "on" : off ? "off" : "none";
+  }
+  void Press(const char* button) {
+    std::string error;
+    ASSERT_TRUE(engine::UI::ClickByName(button, &error)) << error;
+  }
+};
+
+TEST_F(AudioWindowTest, OpensTintedAndClosesWhenItsClipIsBackAtTheStart) {
+  OpenAudio();
+  GameOverUIManager& over = Over();
+  EXPECT_EQ(Cues("wobble_alert"), 1);
+  EXPECT_TRUE(Shown(over.audioWindowObj));
+  EXPECT_TRUE(Shown(over.darken));
+  const engine::Color c = over.audioWindowObj->gameObject().GetComponent<engine::Image>()->color;
+  EXPECT_EQ(c, gm().glowCol);
+  EXPECT_EQ(over.musicText->text(), "ON");
+
+  Press("CloseAudio");
+  EXPECT_EQ(Cues("wobble_alert"), 2);
+  Frames(5);
+  EXPECT_TRUE(Shown(over.audioWindowObj)) << "still closing";
+  Frames(30);
+  EXPECT_FALSE(Shown(over.audioWindowObj));
+  EXPECT_FALSE(Shown(over.darken));
+}
+
+TEST_F(AudioWindowTest, EachButtonFlipsItsSettingSavesAndRedrawsTheIcons) {
+  OpenAudio();
+  ClearTrace();
+  Press("MusicButton");
+  EXPECT_EQ(Prefs("music"), std::vector<Json>{0});
+  EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("music"), 0.01f);
+  EXPECT_EQ(Over().musicText->text(), "OFF");
+  EXPECT_EQ(Icons(), "on") << "effects are still on";
+  EXPECT_EQ(Events("pref-save").size(), 1u);
+
+  Press("FxButton");
+  EXPECT_EQ(Prefs("sfx"), std::vector<Json>{0});
+  EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("sfx"), 0.01f);
+  EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("3D"), 0.01f);
+  EXPECT_EQ(Over().fxText->text(), "OFF");
+  EXPECT_EQ(Icons(), "off") << "both off: only the off icons";
+  EXPECT_EQ(Events("pref-save").size(), 2u);
+
+  Press("MusicButton");
+  EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("music"), 1);
+  EXPECT_EQ(Icons(), "on") << "either back on: only the on icons";
+
+  // Any other source changes nothing, but still redraws and saves.
+  ClearTrace();
+  Over().ToggleAudio(2);
+  EXPECT_TRUE(Events("pref").empty());
+  EXPECT_EQ(Events("pref-save").size(), 1u);
+}
+
+class OddStoredAudioTest : public AudioWindowTest {
+ protected:
+  void BeforeScene() override {
+    AudioWindowTest::BeforeScene();
+    PlayerPrefs::SetInt("music", 2);
+  }
+};
+
+TEST_F(OddStoredAudioTest, AStoredValueOtherThanOneReadsOffAndAPressMakesItOne) {
+  OpenAudio();
+  EXPECT_EQ(Over().musicText->text(), "OFF");
+  Press("MusicButton");
+  EXPECT_EQ(PlayerPrefs::GetInt("music"), 1);
+  EXPECT_EQ(Over().musicText->text(), "ON");
+}
+
+TEST_F(AudioWindowTest, MusicSwitchedOffHereStaysOffAfterARestart) {
+  OpenAudio();
+  Press("MusicButton");
+  Restart();
+  ReachMenu();
+  EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("music"), 0.01f);
+}
+
+// --- Sharing and rating --------------------------------------------------------------------
+struct ShareCase {
+  int loops;
+  const char* term;
+};
+
+class ShareTest : public CompleteFixture, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(ShareTest, ShareTextFollowsTheFiftyLoopMark) {
+  ReachGameOver(GetParam().loops);
+  Frames(90);
+  if (GetParam().loops >= 50) {
+    Click("CloseCongrats");
+    Frames(60);
+  }
+  Click("Share_OnClick");
+  const std::vector<Json> shares = Events("share");
+  ASSERT_EQ(shares.size(), 1u);
+  EXPECT_EQ(shares[0]["text"],
+            platform::Localisation::Format(GetParam().term, GetParam().loops, Constants::DownloadUrl()));
+}
+
+INSTANTIATE_TEST_SUITE_P(GameOver, ShareTest,
+                         ::testing::Values(ShareCase{49, "ShareText"}, ShareCase{50, "ShareText_Finished"},
+                                           ShareCase{0, "ShareText"}),
+                         [](const ::testing::TestParamInfo<ShareCase>& info) {
+                           return "Loops" + std::to_string(info.param.loops);
+                         });
+
+TEST_F(CompleteFixture, RateOpensTheStorePage) {
+  ReachGameOver(1);
+  Frames(60);
+  Click("Rate_OnClick");
+  EXPECT_EQ(Links(), std::vector<std::string>{Constants::DownloadUrl()});
+}
+
+// --- The leaderboard window ------------------------------------------------------------------
+class LeaderboardTest : public CompleteFixture {
+ protected:
+  LeaderUIManager* board() { return Screen<LeaderUIManager>(); }
+};
+
+TEST_F(LeaderboardTest, TheRanksButtonOpensItTintedAndItGoesOnlyOnceSlidBackOut) {
+  ReachMenu();
+  Frames(120);
+  Click("Leaderboard");
+  EXPECT_EQ(Cues("affirm1"), 1) << "the menu's own handler of the button still runs";
+  ASSERT_TRUE(WindowOpen("Leaderboard"));
+  EXPECT_TRUE(WindowOpen("MainMenu")) << "it opens over the menu";
+  Frames(2);
+  ASSERT_NE(board(), nullptr);
+  EXPECT_TRUE(board()->showing) << "the opening clip's first frame marks it shown";
+  EXPECT_EQ(board()->header->color, gm().glowCol);
+  EXPECT_EQ(board()->background->color, gm().glowCol.WithAlpha(0.6f));
+  Frames(60);
+
+  Click("close");
+  Frames(10);
+  EXPECT_TRUE(WindowOpen("Leaderboard")) << "still sliding out";
+  ASSERT_TRUE(WaitClosed("Leaderboard", 1));
+  EXPECT_EQ(board(), nullptr);
+  EXPECT_TRUE(WindowOpen("MainMenu"));
+}
+
+TEST_F(LeaderboardTest, TheGameOverScreensRanksButtonOpensItToo) {
+  ReachGameOver(1);
+  Frames(60);
+  Click("Leaderboard");
+  EXPECT_TRUE(WindowOpen("Leaderboard"));
+  EXPECT_TRUE(WindowOpen("GameOver"));
+}
+
+}  // namespace
+}  // namespace VantorGames::testing
