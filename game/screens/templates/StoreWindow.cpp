@@ -25,34 +25,48 @@ GameObject& Window(GameObject& parent, std::string name, int order) {
   return w;
 }
 
+// A department's panel: fixed units at the bottom of the page, narrow enough for an upright
+// phone and low enough for a landscape screen; the middle stays clear for the arms.
+constexpr engine::Vector2 kPanelSize{940, 440};
+
+engine::Text* ItemText(GameObject& parent, const char* name, float y, engine::Vector2 size, int fontSize,
+                       Color colour = kInk) {
+  engine::Text* t = TextBox(parent, name, {0.5f, 0.5f}, size, fontSize, "", colour);
+  t->rectTransform()->SetAnchoredPosition({0, y});
+  return t;
+}
+
 void BuildItem(GameObject& container, const ProductRecord& record) {
   engine::RectTransform* view = Area(container, "Item" + record.ID, {0, 0}, {1, 1});
   GameObject& v = view->gameObject();
   auto* item = v.AddComponent<GarmentIAPItem>();
   Ref<GarmentIAPItem> it(item);
-  item->nameText = TextBox(v, "nameText", {0.5f, 0.8f}, {900, 100}, 64);
-  item->requirementText = TextBox(v, "requirementText", {0.5f, 0.6f}, {900, 70}, 38, "", kDimInk);
-  item->priceText = TextBox(v, "priceText", {0.5f, 0.42f}, {600, 70}, 44);
-  item->buyButton = MakeButton(v, "BuyButton", {0.5f, 0.2f}, {360, 110}, "BUY", 48, "Buy_OnClick",
+  item->nameText = ItemText(v, "nameText", 170, {640, 70}, 44);
+  item->requirementText = ItemText(v, "requirementText", 110, {640, 56}, 32, kDimInk);
+  item->priceText = ItemText(v, "priceText", 50, {640, 60}, 40);
+  item->buyButton = MakeButton(v, "BuyButton", {0.5f, 0.5f}, {300, 90}, "BUY", 44, "Buy_OnClick",
                                [it] { if (it) it->Buy_OnClick(); }, true);
-  GameObject& owned = TextBox(v, "ownedMark", {0.5f, 0.3f}, {600, 90}, 52, "OWNED")->gameObject();
-  item->ownedMark = &owned;
-  owned.SetActive(false);
+  item->buyButton->rectTransform()->SetAnchoredPosition({0, -30});
+  engine::Text* owned = ItemText(v, "ownedMark", -30, {600, 80}, 48);
+  owned->SetText("OWNED");
+  item->ownedMark = &owned->gameObject();
+  owned->gameObject().SetActive(false);
   item->Initialise(record);
 }
 
-// One department: the garment views in a panel at the bottom, arrows at its sides.
+// One department: the garment views in the panel, arrows at its sides, the way back below.
 GameObject& BuildDepartment(GameObject& root, StoreUIManager& store, const char* windowName, const char* folder,
                             const char* containerName, const char* prev, const char* next, const char* back) {
   Ref<StoreUIManager> s(&store);
+  const bool arms = std::string(folder) == "Arms";
   GameObject& w = Window(root, windowName, kStoreOrder);
   GameObject& page = SafePage(w)->gameObject();
-  TextBox(page, "Title", {0.5f, 0.93f}, {900, 110}, 80, std::string(folder) == "Arms" ? "ARMS" : "HANDS");
+  TextBox(page, "Title", {0.5f, 0.93f}, {900, 110}, 80, arms ? "ARMS" : "HANDS");
 
-  engine::RectTransform* panel = Area(page, "Panel", {0.04f, 0.03f}, {0.96f, 0.36f});
+  engine::RectTransform* panel = Box(page, "Panel", {0.5f, 0}, kPanelSize, {0, kPanelSize.y * 0.5f + 20});
   Fill(panel->gameObject(), kPanel);
   Structural(panel->gameObject());
-  GameObject& container = Structural(Area(panel->gameObject(), containerName, {0.15f, 0.22f}, {0.85f, 1})->gameObject());
+  GameObject& container = Structural(Area(panel->gameObject(), containerName, {0, 0}, {1, 1})->gameObject());
   for (const ProductRecord& record : CreditWallet::ProductsIn(folder)) BuildItem(container, record);
 
   auto bind = [s](void (StoreUIManager::*handler)()) {
@@ -60,13 +74,19 @@ GameObject& BuildDepartment(GameObject& root, StoreUIManager& store, const char*
       if (s) (s.get()->*handler)();
     };
   };
-  const bool arms = std::string(folder) == "Arms";
-  MakeButton(panel->gameObject(), std::string(prev) + "Button", {0.08f, 0.6f}, {140, 200}, "<", 96, prev,
-             bind(arms ? &StoreUIManager::Previous_OnClick : &StoreUIManager::PreviousHand_OnClick));
-  MakeButton(panel->gameObject(), std::string(next) + "Button", {0.92f, 0.6f}, {140, 200}, ">", 96, next,
-             bind(arms ? &StoreUIManager::Next_OnClick : &StoreUIManager::NextHand_OnClick));
-  MakeButton(panel->gameObject(), std::string(back) + "Button", {0.5f, 0.1f}, {360, 100}, "BACK", 44, back,
-             bind(arms ? &StoreUIManager::ReturnToShopArm : &StoreUIManager::ReturnToShopHand))
+  auto place = [](engine::Button* b, engine::Vector2 at) {
+    b->rectTransform()->SetAnchoredPosition(at);
+    return b;
+  };
+  place(MakeButton(panel->gameObject(), std::string(prev) + "Button", {0.5f, 0.5f}, {120, 180}, "<", 96, prev,
+                   bind(arms ? &StoreUIManager::Previous_OnClick : &StoreUIManager::PreviousHand_OnClick)),
+        {-400, 60});
+  place(MakeButton(panel->gameObject(), std::string(next) + "Button", {0.5f, 0.5f}, {120, 180}, ">", 96, next,
+                   bind(arms ? &StoreUIManager::Next_OnClick : &StoreUIManager::NextHand_OnClick)),
+        {400, 60});
+  place(MakeButton(panel->gameObject(), std::string(back) + "Button", {0.5f, 0.5f}, {320, 90}, "BACK", 44, back,
+                   bind(arms ? &StoreUIManager::ReturnToShopArm : &StoreUIManager::ReturnToShopHand)),
+        {0, -160})
       ->isCancel = true;
   store.*(arms ? &StoreUIManager::ContainerArms : &StoreUIManager::ContainerHands) = &container;
   return w;

@@ -92,6 +92,30 @@ TEST_P(LayoutTest, GameOverAndCongratulation) {
   CheckWindow("GameOver");
 }
 
+TEST_P(LayoutTest, LeaderboardOptionsAndGarmentStore) {
+  ReachMenu();
+  ScreenFromParam();
+  Frames(3 * 60);
+  Click("Leaderboard");
+  Frames(60);
+  CheckWindow("Leaderboard");
+  Click("close");
+  Frames(60);
+  Click("Options_OnClick");
+  Frames(2);
+  CheckWindow("Options");
+  Click("Close_OnClick");
+  Frames(3 * 60);
+  Click("OpenArmShop_OnClick");
+  CheckWindow("Store");
+  Click("OpenArmDepartment");
+  CheckWindow("ArmsDepUI");
+  Click("ReturnToShopArm");
+  Click("OpenHandDepartment");
+  Click("NextHand_OnClick");  // a garment not owned: price and buy button shown
+  CheckWindow("HandsDepUI");
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, LayoutTest,
                          ::testing::Values(ScreenSize{1080, 2400}, ScreenSize{2400, 1080}, ScreenSize{1080, 1920},
                                            ScreenSize{720, 1280}));
