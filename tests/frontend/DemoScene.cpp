@@ -165,7 +165,7 @@ void Build(engine::World& w, Scene& scene) {
   scene.buttonLabel->color = Color::white();
   scene.buttonLabel->SetText("PLAY");
 
-  engine::RectTransform* ringRect = UiRect(w, &ui->transform(), "Ring", {0.5f, 0.5f}, {0, 0}, {300, 300});
+  engine::RectTransform* ringRect = UiRect(w, &ui->transform(), "Ring", {0.78f, 0.55f}, {0, 0}, {300, 300});
   scene.ring = ringRect->gameObject().AddComponent<engine::Image>();
   scene.ring->sprite = "ring";
   scene.ring->type = engine::ImageType::Filled;

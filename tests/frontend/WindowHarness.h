@@ -47,6 +47,19 @@ struct TempDir {
   std::filesystem::path path;
 };
 
+// A private X server for the tests that need a real window system (the offscreen driver's
+// surface cannot be resized): started on a free display, stopped with the test.
+class Xvfb {
+ public:
+  Xvfb();
+  ~Xvfb();
+  bool ok() const { return !display.empty(); }
+  std::string display, error;
+
+ private:
+  int pid_ = -1;
+};
+
 // Each test: a current world with the demo arena, offscreen SDL, no remembered window.
 class WindowTest {
  public:

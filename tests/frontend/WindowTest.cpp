@@ -6,7 +6,9 @@
 
 #include "WindowHarness.h"
 #include "engine/Device.h"
+#include "engine/Time.h"
 #include "engine/UI.h"
+#include "frontend/WindowSettings.h"
 
 namespace {
 
@@ -39,6 +41,235 @@ TEST_F(Window, DrawsTheArenaGlowAndTheOverlayWhereItsRectanglesAre) {
   EXPECT_NEAR(label.cy(), centreY, 10);
   const engine::Rect below{button.x, 0, button.width, button.y - 2};
   EXPECT_EQ(Find(img, below, harness::IsWhite).count, 0);
+
+  // The ring is filled 60% clockwise from the top: its right side is drawn, its left is not.
+  const engine::Rect ring = scene.ring->rectTransform()->ScreenRect();
+  const float cx = ring.x + ring.width * 0.5f, cy = ring.y + ring.height * 0.5f, r = ring.width * 0.5f * 0.93f;
+  auto around = [&](float x, float y) { return engine::Rect{x - 3, y - 3, 6, 6}; };
+  EXPECT_GT(Find(img, around(cx + r, cy), harness::IsWhite).count, 5) << "3 o'clock (25%) is filled";
+  EXPECT_GT(Find(img, around(cx, cy - r), harness::IsWhite).count, 5) << "6 o'clock (50%) is filled";
+  EXPECT_EQ(Find(img, around(cx - r, cy), harness::IsWhite).count, 0) << "9 o'clock (75%) is not";
+}
+
+}  // namespace
+
+namespace {
+
+void PushWindowEvent(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+// Counts what the engine tells components about the application's state.
+class PauseProbe : public engine::Component {
+ public:
+  std::vector<bool> pauses;
+  void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+};
+
+TEST_F(Window, AResizeToLandscapeLaysTheOverlayOutAgain) {
+  harness::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.error;
+  const std::string png = (dir.path / "landscape.png").string();
+  engine::Rect buttonAfter, labelAfter;
+  frontend::FrameObserver obs;
+  obs.beforeEvents = [](std::int64_t frame) {
+    if (frame == 3) SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 960, 540);
+  };
+  obs.afterDraw = [&](const frontend::FrameStats& s) {
+    if (s.frame == 8) {
+      EXPECT_TRUE(frontend::SaveFramePng(png));
+      buttonAfter = scene.buttonRect->ScreenRect();
+      labelAfter = scene.buttonLabel->rectTransform()->ScreenRect();
+    }
+  };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [] { return engine::Time::frameCount() < 9; };
+  ASSERT_EQ(RunWindow(), 0);
+  EXPECT_EQ(engine::Screen::width(), 960);
+  EXPECT_EQ(engine::Screen::height(), 540);
+  EXPECT_EQ(engine::Screen::orientation(), engine::ScreenOrientation::LandscapeLeft);
+  harness::KeepShot(png, "demo-landscape");
+  const Image img = LoadPng(png);
+  ASSERT_EQ(img.width, 960);
+  ASSERT_EQ(img.height, 540);
+  // The button moved with its anchor (bottom centre) and shrank with the canvas scale.
+  EXPECT_NEAR(buttonAfter.x + buttonAfter.width * 0.5f, 480, 1);
+  const harness::Box label = Find(img, labelAfter, harness::IsWhite);
+  ASSERT_GT(label.count, 100);
+  EXPECT_NEAR(label.cx(), 480, 8);
+  EXPECT_NEAR(label.cy(), 540 - (buttonAfter.y + buttonAfter.height * 0.5f), 8);
+}
+
+TEST_F(Window, UnchangedTextsAreRasterisedOnceAndAChangedOneOnce) {
+  std::vector<int> renders;
+  frontend::FrameObserver obs;
+  obs.beforeEvents = [this](std::int64_t frame) {
+    if (frame == 10) scene.buttonLabel->SetText("GO");
+  };
+  obs.afterDraw = [&](const frontend::FrameStats& s) { renders.push_back(s.textRenders); };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [&] { return renders.size() < 20; };
+  ASSERT_EQ(RunWindow(), 0);
+  ASSERT_EQ(renders.size(), 20u);
+  EXPECT_GE(renders[0], 3);  // the title, the label and the in-world counter
+  for (std::size_t f = 1; f < renders.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f + 1));
+    EXPECT_EQ(renders[f], f == 10 ? 1 : 0);
+  }
+}
+
+TEST_F(Window, FocusLossPausesTheGameAndMinimisingStopsItsFrames) {
+  auto* probe = world.CreateGameObject("probe")->AddComponent<PauseProbe>();
+  std::int64_t framesWhileMinimised = -1, loops = 0;
+  frontend::FrameObserver obs;
+  obs.beforeEvents = [&](std::int64_t frame) {
+    ++loops;
+    if (frame == 3 && probe->pauses.empty()) PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    if (frame == 6 && probe->pauses.size() == 1) PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    if (frame == 9 && framesWhileMinimised < 0) {
+      PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+      framesWhileMinimised = engine::Time::frameCount();
+      loops = 0;
+    }
+    // Three turns of the loop while minimised, then back.
+    if (frame == 9 && loops == 4) {
+      EXPECT_EQ(engine::Time::frameCount(), framesWhileMinimised) << "no frame runs while minimised";
+      PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    }
+  };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [] { return engine::Time::frameCount() < 14; };
+  ASSERT_EQ(RunWindow(), 0);
+  EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false, true, false}));
+}
+
+}  // namespace
+
+namespace {
+
+void PushKey(SDL_Keycode sym, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.sym = sym;
+  SDL_PushEvent(&e);
+}
+
+void PushClick(int x, int y) {
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+}
+
+TEST_F(Window, PointerReturnAndEscapeReachTheControls) {
+  scene.button->isCancel = true;
+  int clicksAfterPointer = -1, clicksAfterReturn = -1;
+  frontend::FrameObserver obs;
+  obs.beforeEvents = [&](std::int64_t frame) {
+    const engine::Rect r = scene.buttonRect->ScreenRect();
+    if (frame == 3) PushClick(static_cast<int>(r.x + r.width / 2), 960 - static_cast<int>(r.y + r.height / 2));
+    if (frame == 4) PushClick(5, 5);  // on the arena, not on the button
+    if (frame == 8) {
+      clicksAfterPointer = scene.clicks;
+      engine::EventSystem::SetSelectedGameObject(&scene.buttonRect->gameObject());
+      PushKey(SDLK_RETURN, true);
+      PushKey(SDLK_RETURN, false);
+    }
+    if (frame == 12) {
+      clicksAfterReturn = scene.clicks;
+      engine::EventSystem::SetSelectedGameObject(nullptr);
+      PushKey(SDLK_ESCAPE, true);
+      PushKey(SDLK_ESCAPE, false);
+    }
+  };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [] { return engine::Time::frameCount() < 16; };
+  ASSERT_EQ(RunWindow(), 0);
+  EXPECT_EQ(clicksAfterPointer, 1);
+  EXPECT_EQ(clicksAfterReturn, 2);
+  EXPECT_EQ(scene.clicks, 3);
+}
+
+TEST_F(Window, F12SavesAPictureInThePicturesFolder) {
+  const auto pictures = dir.path / "Pictures";
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  frontend::FrameObserver obs;
+  obs.beforeEvents = [](std::int64_t frame) {
+    if (frame == 2) PushKey(SDLK_F12, true);
+  };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [] { return engine::Time::frameCount() < 5; };
+  ASSERT_EQ(RunWindow(), 0);
+  unsetenv("XDG_PICTURES_DIR");
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::directory_iterator(pictures)) found.push_back(e.path());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].extension(), ".png");
+  const Image img = LoadPng(found[0].string());
+  EXPECT_EQ(img.width, 540);
+  EXPECT_GT(Find(img, harness::Whole(img), harness::IsArenaGlow).count, 1000);
+}
+
+TEST_F(Window, AStalledFrameAdvancesTheGameByAtMostATenthOfASecond) {
+  std::vector<double> steps;
+  hooks.beforeFrame = [&] {
+    if (steps.size() == 3) SDL_Delay(400);
+    return steps.size() < 6;
+  };
+  hooks.afterFrame = [&](double dt) { steps.push_back(dt); };
+  ASSERT_EQ(RunWindow(), 0);
+  ASSERT_EQ(steps.size(), 6u);
+  EXPECT_GT(steps[3], 0.09);
+  for (double dt : steps) EXPECT_LE(dt, 0.1 + 1e-9);
+}
+
+TEST_F(Window, RemembersItsSizeAndFullScreenBetweenLaunches) {
+  frontend::WindowTuning tuning;
+  tuning.vsync = false;
+  tuning.rememberSettings = true;
+  frontend::SetWindowTuning(tuning);
+  options.width.reset();
+  options.height.reset();
+  frontend::FrameObserver obs;
+  obs.beforeEvents = [](std::int64_t frame) {
+    if (frame == 2) SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 500, 700);
+  };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [] { return engine::Time::frameCount() < 5; };
+  ASSERT_EQ(RunWindow(), 0);
+  auto saved = frontend::LoadWindowSettings((dir.path / "window.cfg").string());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width, 500);
+  EXPECT_EQ(saved->height, 700);
+  EXPECT_FALSE(saved->fullscreen);
+
+  // The second launch opens at that size; F11 there is remembered for the third.
+  int openedWidth = 0;
+  obs.beforeEvents = [&](std::int64_t frame) {
+    if (frame == 0) openedWidth = engine::Screen::width();
+    if (frame == 2) PushKey(SDLK_F11, true);
+  };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [] { return engine::Time::frameCount() < 10; };
+  ASSERT_EQ(RunWindow(), 0);
+  EXPECT_EQ(openedWidth, 500);
+  saved = frontend::LoadWindowSettings((dir.path / "window.cfg").string());
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->fullscreen);
+  EXPECT_EQ(saved->width, 500) << "the windowed size is kept for leaving full screen";
+}
+
+TEST_F(Window, AScreenshotThatCannotBeWrittenEndsWithAnError) {
+  options.screenshotAt = 0.05;
+  options.screenshotPath = "/proc/no-such-place/frame.png";
+  EXPECT_EQ(RunWindow(), 1);
 }
 
 }  // namespace
