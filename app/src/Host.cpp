@@ -307,6 +307,8 @@ int Run(int argc, const char* const* argv) {
   }
   engine::Application::SetPersistentDataPath(dataDir);
   engine::Application::SetStreamingAssetsPath(FindAssetDir());
+  // A headless run has no one to show a page to: links are traced, not handed to the desktop.
+  if (!windowed) engine::Application::SetUrlOpener([](const std::string&) { return true; });
   if (!opts.lang.empty()) {
     std::string code = opts.lang;
     for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
