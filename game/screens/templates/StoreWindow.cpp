@@ -25,9 +25,11 @@ GameObject& Window(GameObject& parent, std::string name, int order) {
   return w;
 }
 
-// A department's panel: fixed units at the bottom of the page, narrow enough for an upright
-// phone and low enough for a landscape screen; the middle stays clear for the arms.
-constexpr engine::Vector2 kPanelSize{940, 440};
+// A department keeps the lower half of the screen clear, where the runner's arms show the
+// garment: its panel hangs under the title, the arrows sit at the screen's sides. Fixed
+// units, so an upright phone and a landscape screen (966 units high) both fit.
+constexpr engine::Vector2 kPanelSize{940, 300};
+constexpr float kPanelTop = 180;  // below the title and the credit counter
 
 engine::Text* ItemText(GameObject& parent, const char* name, float y, engine::Vector2 size, int fontSize,
                        Color colour = kInk) {
@@ -41,29 +43,30 @@ void BuildItem(GameObject& container, const ProductRecord& record) {
   GameObject& v = view->gameObject();
   auto* item = v.AddComponent<GarmentIAPItem>();
   Ref<GarmentIAPItem> it(item);
-  item->nameText = ItemText(v, "nameText", 170, {640, 70}, 44);
-  item->requirementText = ItemText(v, "requirementText", 110, {640, 56}, 32, kDimInk);
-  item->priceText = ItemText(v, "priceText", 50, {640, 60}, 40);
-  item->buyButton = MakeButton(v, "BuyButton", {0.5f, 0.5f}, {300, 90}, "BUY", 44, "Buy_OnClick",
+  item->nameText = ItemText(v, "nameText", 100, {880, 70}, 48);
+  item->requirementText = ItemText(v, "requirementText", 45, {880, 50}, 32, kDimInk);
+  item->priceText = ItemText(v, "priceText", -10, {640, 56}, 40);
+  item->buyButton = MakeButton(v, "BuyButton", {0.5f, 0.5f}, {300, 84}, "BUY", 44, "Buy_OnClick",
                                [it] { if (it) it->Buy_OnClick(); }, true);
-  item->buyButton->rectTransform()->SetAnchoredPosition({0, -30});
-  engine::Text* owned = ItemText(v, "ownedMark", -30, {600, 80}, 48);
+  item->buyButton->rectTransform()->SetAnchoredPosition({0, -95});
+  engine::Text* owned = ItemText(v, "ownedMark", -95, {600, 80}, 48);
   owned->SetText("OWNED");
   item->ownedMark = &owned->gameObject();
   owned->gameObject().SetActive(false);
   item->Initialise(record);
 }
 
-// One department: the garment views in the panel, arrows at its sides, the way back below.
+// One department: the garment views in the panel, arrows at the sides, the way back above.
 GameObject& BuildDepartment(GameObject& root, StoreUIManager& store, const char* windowName, const char* folder,
                             const char* containerName, const char* prev, const char* next, const char* back) {
   Ref<StoreUIManager> s(&store);
   const bool arms = std::string(folder) == "Arms";
   GameObject& w = Window(root, windowName, kStoreOrder);
   GameObject& page = SafePage(w)->gameObject();
-  TextBox(page, "Title", {0.5f, 0.93f}, {900, 110}, 80, arms ? "ARMS" : "HANDS");
+  TextBox(page, "Title", {0.5f, 1}, {400, 110}, 80, arms ? "ARMS" : "HANDS")->rectTransform()->SetAnchoredPosition(
+      {0, -85});
 
-  engine::RectTransform* panel = Box(page, "Panel", {0.5f, 0}, kPanelSize, {0, kPanelSize.y * 0.5f + 20});
+  engine::RectTransform* panel = Box(page, "Panel", {0.5f, 1}, kPanelSize, {0, -(kPanelTop + kPanelSize.y * 0.5f)});
   Fill(panel->gameObject(), kPanel);
   Structural(panel->gameObject());
   GameObject& container = Structural(Area(panel->gameObject(), containerName, {0, 0}, {1, 1})->gameObject());
@@ -78,15 +81,15 @@ GameObject& BuildDepartment(GameObject& root, StoreUIManager& store, const char*
     b->rectTransform()->SetAnchoredPosition(at);
     return b;
   };
-  place(MakeButton(panel->gameObject(), std::string(prev) + "Button", {0.5f, 0.5f}, {120, 180}, "<", 96, prev,
+  place(MakeButton(page, std::string(prev) + "Button", {0, 0.5f}, {120, 180}, "<", 96, prev,
                    bind(arms ? &StoreUIManager::Previous_OnClick : &StoreUIManager::PreviousHand_OnClick)),
-        {-400, 60});
-  place(MakeButton(panel->gameObject(), std::string(next) + "Button", {0.5f, 0.5f}, {120, 180}, ">", 96, next,
+        {90, 0});
+  place(MakeButton(page, std::string(next) + "Button", {1, 0.5f}, {120, 180}, ">", 96, next,
                    bind(arms ? &StoreUIManager::Next_OnClick : &StoreUIManager::NextHand_OnClick)),
-        {400, 60});
-  place(MakeButton(panel->gameObject(), std::string(back) + "Button", {0.5f, 0.5f}, {320, 90}, "BACK", 44, back,
+        {-90, 0});
+  place(MakeButton(page, std::string(back) + "Button", {0, 1}, {200, 90}, "BACK", 40, back,
                    bind(arms ? &StoreUIManager::ReturnToShopArm : &StoreUIManager::ReturnToShopHand)),
-        {0, -160})
+        {120, -85})
       ->isCancel = true;
   store.*(arms ? &StoreUIManager::ContainerArms : &StoreUIManager::ContainerHands) = &container;
   return w;
