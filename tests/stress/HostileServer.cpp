@@ -77,7 +77,7 @@ HostileServer::~HostileServer() {
     std::lock_guard lock(mutex_);
     for (int fd : open_) shutdown(fd, SHUT_RDWR);
   }
-  for (auto& t : workers_) t.join();
+  for (auto& w : workers_) w.thread.join();
   close(listen_);
 }
 
@@ -116,8 +116,14 @@ void HostileServer::AcceptLoop() {
     int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::lock_guard lock(mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (!it->done->load()) { ++it; continue; }
+      it->thread.join();
+      it = workers_.erase(it);
+    }
     open_.push_back(fd);
-    workers_.emplace_back([this, fd] { Serve(fd); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([this, fd, done] { Serve(fd); *done = true; }), done});
   }
 }
 

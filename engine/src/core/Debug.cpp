@@ -4,9 +4,14 @@
 #include "engine/Debug.h"
 #include <boost/stacktrace.hpp>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 #include "engine/Exception.h"
 #include "engine/Trace.h"
@@ -155,7 +160,90 @@ bool IsProcessStart(std::string_view n) {
   return n.substr(0, 12) == "__libc_start" || n == "_start";
 }
 
-std::mutex g_resolveMutex;  // libbacktrace's shared state is set up lazily; keep it single-file
+// Symbol lookups. Boost's libbacktrace backend keeps one symbol state per thread that
+// resolves a frame, loaded on first use (tens of MB with debug information) and never
+// freed: resolving on each logging thread cost every new thread that much memory for good.
+// So lookups happen on one long-lived thread, and what it found is kept by address (a
+// program has only so many return addresses, so the table stays bounded).
+struct Resolved {
+  std::string name, file;
+  unsigned line = 0;
+};
+
+class FrameResolver {
+ public:
+  static FrameResolver& Get() {
+    // Never destroyed: logging may happen while statics are torn down at exit.
+    static FrameResolver* resolver = new FrameResolver();
+    return *resolver;
+  }
+
+  std::vector<Resolved> Resolve(const std::vector<const void*>& addresses) {
+    std::vector<const void*> missing;
+    {
+      std::lock_guard lock(cacheMutex_);
+      for (const void* a : addresses)
+        if (!cache_.count(a)) missing.push_back(a);
+    }
+    if (!missing.empty()) {
+      std::unique_lock lock(jobMutex_);
+      if (!started_) {
+        std::thread([this] { Run(); }).detach();  // lives as long as the process
+        started_ = true;
+      }
+      const std::uint64_t ticket = ++submitted_;
+      queue_.push_back(std::move(missing));
+      jobReady_.notify_one();
+      jobDone_.wait(lock, [&] { return finished_ >= ticket; });
+    }
+    std::vector<Resolved> out;
+    out.reserve(addresses.size());
+    std::lock_guard lock(cacheMutex_);
+    for (const void* a : addresses) out.push_back(cache_.at(a));
+    return out;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::vector<const void*> job;
+      {
+        std::unique_lock lock(jobMutex_);
+        jobReady_.wait(lock, [&] { return !queue_.empty(); });
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      for (const void* a : job) {
+        {
+          std::lock_guard lock(cacheMutex_);
+          if (cache_.count(a)) continue;
+        }
+        // Each address is a return address; the call itself is the byte before it.
+        // Resolving the return address can land on the next line, or on code with no line.
+        Resolved r;
+        r.name = boost::stacktrace::frame(a).name();
+        boost::stacktrace::frame call(a ? static_cast<const char*>(a) - 1 : a);
+        r.file = call.source_file();
+        r.line = static_cast<unsigned>(call.source_line());
+        std::lock_guard lock(cacheMutex_);
+        cache_.emplace(a, std::move(r));
+      }
+      {
+        std::lock_guard lock(jobMutex_);
+        ++finished_;
+      }
+      jobDone_.notify_all();
+    }
+  }
+
+  std::mutex cacheMutex_;
+  std::unordered_map<const void*, Resolved> cache_;
+  std::mutex jobMutex_;
+  std::condition_variable jobReady_, jobDone_;
+  std::deque<std::vector<const void*>> queue_;
+  std::uint64_t submitted_ = 0, finished_ = 0;
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -178,18 +266,14 @@ std::string FormatExceptionFrame(std::string_view demangled, std::string_view fi
 void CaptureStackTraces(int skip, std::string* logShape, std::string* exceptionShape) {
   boost::stacktrace::stacktrace st;
   struct Frame { std::string name, file; unsigned line; const void* addr; };
+  std::vector<const void*> addresses;
+  addresses.reserve(st.size());
+  for (const auto& f : st) addresses.push_back(f.address());
+  std::vector<Resolved> resolved = FrameResolver::Get().Resolve(addresses);
   std::vector<Frame> frames;
-  {
-    std::lock_guard lock(g_resolveMutex);
-    frames.reserve(st.size());
-    for (const auto& f : st) {
-      // Each address is a return address; the call itself is the byte before it. Resolving
-      // the return address can land on the next line, or on code with no line at all.
-      auto* addr = static_cast<const char*>(f.address());
-      boost::stacktrace::frame call(addr ? addr - 1 : addr);
-      frames.push_back({f.name(), call.source_file(), static_cast<unsigned>(call.source_line()), f.address()});
-    }
-  }
+  frames.reserve(addresses.size());
+  for (std::size_t k = 0; k < addresses.size(); ++k)
+    frames.push_back({std::move(resolved[k].name), std::move(resolved[k].file), resolved[k].line, addresses[k]});
   std::size_t i = 0;
   while (i < frames.size() && IsMachinery(frames[i].name)) ++i;
   i += static_cast<std::size_t>(std::max(skip, 0));
