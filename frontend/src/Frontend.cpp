@@ -278,7 +278,7 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
       },
       showToast);
 
-  const bool fixedStep = options.screenshotAt.has_value();
+  const bool fixedStep = options.screenshotAt.has_value() || tuning.fixedStep;
   const double screenshotAt = options.screenshotAt.value_or(0);
   int exitCode = 0;
   bool focused = true, minimized = false, paused = false, screenshotWanted = false;
@@ -401,7 +401,7 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
     stats.width = win.drawW;
     stats.height = win.drawH;
 
-    if (fixedStep && gameSeconds + 1e-9 >= screenshotAt) {
+    if (options.screenshotAt && gameSeconds + 1e-9 >= screenshotAt) {
       if (SaveFramePng(options.screenshotPath)) {
         Say("wrote " + options.screenshotPath);
       } else {

@@ -50,6 +50,7 @@ struct WindowTuning {
   bool vsync = true;
   bool limitFrameRate = true;      // without working vsync, sleep to the target frame rate
   bool rememberSettings = true;    // read and write window.cfg
+  bool fixedStep = false;          // 1/60 s frames as fast as they draw (as --screenshot does)
 };
 void SetWindowTuning(WindowTuning tuning);
 
