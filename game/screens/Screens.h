@@ -8,7 +8,8 @@ namespace VantorGames {
 
 class uiManager;
 
-// Registers the window templates under "Screens/" (MainMenu, Continue, GameOver).
+// Registers the window templates under "Screens/" (MainMenu, Continue, GameOver, Options,
+// Leaderboard, and the permanent ShopManager and StoreManager).
 // Idempotent; call before building the scene.
 void RegisterScreenTemplates();
 
