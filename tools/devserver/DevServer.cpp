@@ -145,7 +145,25 @@ void DevServer::InstallRoutes() {
   server_->set_payload_max_length(kMaxBodyBytes);
   server_->set_read_timeout(5, 0);
   server_->Post(kInitPath, [this](const httplib::Request& q, httplib::Response& r) { HandleInit(q, r); });
-  server_->Post(kReportPath, [this](const httplib::Request& q, httplib::Response& r) { HandleReport(q, r); });
+  // The library turns away url-encoded bodies over 8 KB before a plain handler runs (a
+  // limit compiled into the shared library), and a report with its stack trace is often
+  // larger, so this route reads its own body; the payload limit above still bounds it.
+  server_->Post(kReportPath, [this](const httplib::Request& q, httplib::Response& r,
+                                    const httplib::ContentReader& read) {
+    if (q.is_multipart_form_data()) return ReplyError(r, 400, "Missing form field \"report\"");
+    std::string body;
+    if (!read([&body](const char* data, std::size_t n) {
+          body.append(data, n);
+          return true;
+        }))
+      return ReplyError(r, r.status == 413 ? 413 : 400, r.status == 413 ? "Request too large" : "Bad request");
+    // The request is the server's own object, not a constant one; with its body and form
+    // filled in, the key check and the request log read it as on every other route.
+    auto& req = const_cast<httplib::Request&>(q);
+    req.body = std::move(body);
+    httplib::detail::parse_query_text(req.body, req.params);
+    HandleReport(req, r);
+  });
   server_->Get("/", [this](const httplib::Request& q, httplib::Response& r) { HandlePage(q, r); });
   server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;

@@ -1,0 +1,16 @@
+# The end-to-end proofs (tests/app/integration) run the built lunder and lunder-devserver
+# programs, with the app tests' process and trace helpers compiled in.
+if(TARGET test_app_integration)
+  target_sources(test_app_integration PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/app/Process.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/app/TraceMatch.cpp)
+  target_include_directories(test_app_integration PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app)
+  foreach(program lunder lunder-devserver)
+    if(TARGET ${program})
+      string(TOUPPER ${program} macro)
+      string(REPLACE "-" "_" macro ${macro})
+      target_compile_definitions(test_app_integration PRIVATE ${macro}_EXE="$<TARGET_FILE:${program}>")
+      add_dependencies(test_app_integration ${program})
+    endif()
+  endforeach()
+endif()
