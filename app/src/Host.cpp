@@ -25,6 +25,7 @@
 #ifdef LUNDER_HAS_PLATFORM
 #include "platform/AdMediationStandIn.h"
 #include "platform/ConsentStandIn.h"
+#include "platform/Http.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
 #endif
@@ -426,6 +427,10 @@ int Run(int argc, const char* const* argv) {
   world.NotifyQuit();
 #ifdef LUNDER_HAS_PLATFORM
   platform::PlayerPrefs::Flush();
+  // An error report logged just before the end is still on its way: give posts in flight
+  // a short grace, then stop the worker so nothing is cut off mid-write by the exit.
+  platform::Http::WaitIdle(std::chrono::seconds(2));
+  platform::Http::Shutdown();
 #endif
   trace.Uninstall();
   std::fflush(stdout);
