@@ -1,12 +1,20 @@
-# The stress harnesses (tests/stress): the store kill harness and its writer program, the
-# hostile loopback servers against the real game, many threads reporting, secrets.
+# The stress harnesses. test_stress (tests/stress): the store kill harness and its writer
+# program, the real game against hostile servers, secrets. test_stress_threads
+# (tests/stress/threads): in-process concurrency, the part the thread sanitizer runs.
 if(TARGET lunder_platform)
   add_executable(lunder-store-writer ${CMAKE_CURRENT_SOURCE_DIR}/stress/programs/StoreWriter.cpp)
   target_link_libraries(lunder-store-writer PRIVATE lunder_platform lunder_warnings)
 endif()
+foreach(exe test_stress test_stress_threads)
+  if(TARGET ${exe})
+    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/stress)
+    target_link_libraries(${exe} PRIVATE ostrel-toolkit PkgConfig::HTTPLIB)
+  endif()
+endforeach()
+if(TARGET test_stress_threads)
+  target_sources(test_stress_threads PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/stress/HostileServer.cpp)
+endif()
 if(TARGET test_stress)
-  target_include_directories(test_stress PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/stress)
-  target_link_libraries(test_stress PRIVATE ostrel-toolkit PkgConfig::HTTPLIB)
   foreach(program lunder-store-writer lunder lunder-devserver)
     if(TARGET ${program})
       string(TOUPPER ${program} macro)

@@ -1,11 +1,11 @@
 // Hostile servers: the real game starts against a configuration and report server that
 // hangs, drips, floods, garbles, fails or hangs up, and must still reach its main menu in
-// time with one error entry; the reporting service keeps posting through all of it.
+// time with one error entry (threads/HostileReportingTest.cpp: the reporting service
+// against the same servers).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,20 +13,12 @@
 
 #include "Child.h"
 #include "HostileServer.h"
-#include "engine/Debug.h"
-#include "engine/World.h"
 #include "ostrel/initialiser/InitialiserService.h"
-#include "ostrel/json/ToolkitJson.h"
-#include "ostrel/reporting/ReportingService.h"
-#include "ostrel/setup/ToolkitLibrarySettings.h"
-#include "platform/Http.h"
 
 namespace {
 
 using namespace lunder_stress;
 using Ostrel::ToolkitLibrary::InitialiserService;
-using Ostrel::ToolkitLibrary::ReportingService;
-using Ostrel::ToolkitLibrary::ToolkitLibrarySettings;
 using nlohmann::json;
 
 constexpr const char* kInitPath = "/initialiser/initGame";
@@ -136,51 +128,3 @@ INSTANTIATE_TEST_SUITE_P(
                       Expectation{HostileMode::Reset, "Error", "[Initialiser] "},
                       Expectation{HostileMode::CloseMidBody, "Error", "[Initialiser] "}),
     [](const auto& info) { return std::string(HostileModeName(info.param.mode)); });
-
-// ---------------------------------------------------------------------------------------
-// The reporting service against the same servers, in-process: it never reads a reply, so
-// no server behaviour may stop it; only an unusable address does, for the run.
-
-namespace {
-
-class HostileReporting : public ::testing::TestWithParam<HostileMode> {
- protected:
-  void SetUp() override { engine::Debug::SetQuiet(true); }
-  void TearDown() override {
-    platform::Http::Shutdown();  // hung requests end here, not at their deadline
-    Ostrel::ToolkitLibrary::detail::ToolkitSettingsTestAccess::Reset();
-    engine::Debug::SetQuiet(false);
-  }
-};
-
-}  // namespace
-
-TEST_P(HostileReporting, EveryDistinctErrorIsStillPosted) {
-  HostileServer server(GetParam());
-  auto world = std::make_unique<engine::World>();
-  json s = {{"_applicationSettings", {{"_apiKey", kApiKey}}},
-            {"_reportingSettings", {{"_isEnabled", true}, {"_serverURL", server.Url(kReportPath)}}}};
-  ToolkitLibrarySettings::SetSettings(ToolkitLibrarySettings::LoadFromJson(s.dump()));
-  ReportingService::Instance()->Initialise();
-  std::vector<std::string> exceptions;
-  const auto token = engine::Debug::logMessageReceived().Add(
-      [&exceptions](const std::string& m, const std::string&, engine::LogType t) {
-        if (t == engine::LogType::Exception) exceptions.push_back(m);
-      });
-
-  for (int i = 0; i < 3; ++i) {
-    engine::Debug::LogError("hostile " + std::string(HostileModeName(GetParam())) + " error " + std::to_string(i));
-    EXPECT_TRUE(server.WaitForRequests(kReportPath, static_cast<std::size_t>(i + 1), std::chrono::seconds(10)))
-        << "report " << i << " never arrived";
-  }
-  engine::Debug::logMessageReceived().Remove(token);
-  EXPECT_EQ(server.RequestsTo(kReportPath), 3u);
-  EXPECT_TRUE(exceptions.empty()) << exceptions.front();
-  world.reset();
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, HostileReporting,
-                         ::testing::Values(HostileMode::Silent, HostileMode::Drip, HostileMode::Huge,
-                                           HostileMode::NotJson, HostileMode::WrongKinds, HostileMode::ServerError,
-                                           HostileMode::Reset, HostileMode::CloseMidBody),
-                         [](const auto& info) { return std::string(HostileModeName(info.param)); });
