@@ -154,6 +154,15 @@ void PlayerLunder::PlayerGo() {
     _grounded = true;
     _hold = 0;
   }
+  // The menu opens a second before the intro's camera flight lands. A run started in that
+  // second would run on a kinematic body (a tap then "jumps" without rising and the runner
+  // never lands again), and the flight's end would pose the arms idle mid-run: end the
+  // flight here instead.
+  if (_intro) {
+    if (CameraObj) Tweens::Cancel(*CameraObj);
+    _intro = false;
+    if (_rigidbody) _rigidbody->SetIsKinematic(false);
+  }
   if (ArmsShown()) {
     if (animator) {
       animator->SetBool(Crashed, false);

@@ -93,6 +93,20 @@ TEST_P(ClearableTest, AWellTimedTapClearsEveryBlockAndLandsBeforeTheNext) {
 INSTANTIATE_TEST_SUITE_P(Layouts, ClearableTest,
                          ::testing::Values(ClearCase{0, 1}, ClearCase{1, 1}, ClearCase{0, 2.5f}, ClearCase{1, 2.5f}));
 
+// The menu opens at 5 s, the intro's camera flight lands at 6 s: a run started at once and a
+// tap at once must still rise, land, jump again, and keep the running pose of the arms.
+TEST_F(RunnerTest, ARunStartedBeforeTheIntroFlightLandsJumpsAndPosesNormally) {
+  StartRun();
+  Tap();
+  ASSERT_EQ(Cues("Jump"), 1);
+  ASSERT_TRUE(RunUntil([this] { return Cues("land") > 0; }, 3)) << "the first jump never came down";
+  Frames(10);
+  Tap();
+  EXPECT_EQ(Cues("Jump"), 2);
+  Frames(300);  // past the flight's end and the arms' moves into the running pose
+  EXPECT_EQ(runner().Arms->transform().localPosition(), PlayerLunder::kArmsRunning);
+}
+
 TEST_F(RunnerTest, ARunnerThatNeverJumpsDiesAtTheFirstBlock) {
   StartRun();
   PassGate();
