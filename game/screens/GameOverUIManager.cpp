@@ -245,7 +245,11 @@ void GameOverUIManager::Leader_OnClick() { AudioCues::Play("affirm1"); }
 
 void GameOverUIManager::CloseCongrats() {
   AudioCues::Play("wobble_alert");
-  if (auto* anim = gameObject().GetComponent<engine::Animation>()) anim->Play("congrats", -1);
+  // Every press slides out from the full length, also one while a closing is under way.
+  if (auto* anim = gameObject().GetComponent<engine::Animation>()) {
+    anim->Stop("congrats");
+    anim->Play("congrats", -1);
+  }
 }
 
 void GameOverUIManager::TottleCongrats() {

@@ -34,7 +34,11 @@ void GameOverUIManager::AudioWindow() {
 
 void GameOverUIManager::CloseAudio() {
   AudioCues::Play("wobble_alert");
-  if (auto* anim = gameObject().GetComponent<engine::Animation>()) anim->Play(kAudioClip, -1);
+  // Every press slides out from the full length, also one while a closing is under way.
+  if (auto* anim = gameObject().GetComponent<engine::Animation>()) {
+    anim->Stop(kAudioClip);
+    anim->Play(kAudioClip, -1);
+  }
 }
 
 void GameOverUIManager::HideAudio() {

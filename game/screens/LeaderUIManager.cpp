@@ -21,7 +21,11 @@ void LeaderUIManager::Start() {
 }
 
 void LeaderUIManager::close() {
-  if (auto* anim = gameObject().GetComponent<engine::Animation>()) anim->Play(kClip, -1);
+  // Every press slides out from the full length, also one while a closing is under way.
+  if (auto* anim = gameObject().GetComponent<engine::Animation>()) {
+    anim->Stop(kClip);
+    anim->Play(kClip, -1);
+  }
 }
 
 void LeaderUIManager::Home() {

@@ -1,5 +1,6 @@
 // The game-over screen's audio window, sharing and rating, and the leaderboard window that
 // the menu's and the game-over screen's ranks buttons open.
+#include <functional>
 #include "CompleteFixture.h"
 #include "engine/Animation.h"
 #include "platform/Localisation.h"
@@ -8,6 +9,22 @@
 
 namespace VantorGames::testing {
 namespace {
+
+// Presses `button` once, lets the closing run a while, presses again: the second press
+// must start the clip backwards from its full length, not let the first closing carry on.
+void ExpectSecondCloseRestartsFromFullLength(const std::function<void()>& frame, engine::Animation& anim,
+                                             const char* clip, const char* button) {
+  engine::AnimationState& s = *anim.State(clip);
+  std::string error;
+  ASSERT_TRUE(engine::UI::ClickByName(button, &error)) << error;
+  for (int i = 0; i < 6; ++i) frame();
+  ASSERT_TRUE(s.playing);
+  ASSERT_LT(s.speed, 0);
+  ASSERT_LT(s.time, s.length() - 0.05f) << "the first closing has moved on";
+  ASSERT_TRUE(engine::UI::ClickByName(button, &error)) << error;
+  EXPECT_FLOAT_EQ(s.time, s.length());
+  EXPECT_LT(s.speed, 0);
+}
 
 class AudioWindowTest : public CompleteFixture {
  protected:
@@ -45,6 +62,26 @@ TEST_F(AudioWindowTest, OpensTintedAndClosesWhenItsClipIsBackAtTheStart) {
   Frames(30);
   EXPECT_FALSE(Shown(over.audioWindowObj));
   EXPECT_FALSE(Shown(over.darken));
+}
+
+TEST_F(AudioWindowTest, ASecondClosePressSlidesOutFromTheFullLength) {
+  OpenAudio();
+  Frames(30);  // fully open
+  auto& anim = *Over().gameObject().GetComponent<engine::Animation>();
+  ExpectSecondCloseRestartsFromFullLength([this] { Frame(); }, anim, "audiocontrol", "CloseAudio");
+  ASSERT_TRUE(RunUntil([&] { return !Shown(Over().audioWindowObj); }, 1));
+  EXPECT_FALSE(Shown(Over().darken)) << "one hide, not two flips";
+}
+
+TEST_F(CompleteFixture, ASecondCongratsClosePressSlidesOutFromTheFullLength) {
+  ReachGameOver(50);
+  Frames(90);
+  GameOverUIManager& over = Over();
+  ASSERT_TRUE(over.CongratsMessage->activeSelf());
+  ExpectSecondCloseRestartsFromFullLength([this] { Frame(); }, *over.gameObject().GetComponent<engine::Animation>(), "congrats",
+                                          "CloseCongrats");
+  ASSERT_TRUE(RunUntil([&] { return !over.CongratsMessage->activeSelf(); }, 2));
+  EXPECT_FALSE(over.CongratsDarken->activeSelf());
 }
 
 TEST_F(AudioWindowTest, EachButtonFlipsItsSettingSavesAndRedrawsTheIcons) {
@@ -162,6 +199,19 @@ TEST_F(LeaderboardTest, TheRanksButtonOpensItTintedAndItGoesOnlyOnceSlidBackOut)
   ASSERT_TRUE(WaitClosed("Leaderboard", 1));
   EXPECT_EQ(board(), nullptr);
   EXPECT_TRUE(WindowOpen("MainMenu"));
+}
+
+TEST_F(LeaderboardTest, ASecondClosePressSlidesOutFromTheFullLength) {
+  ReachMenu();
+  Frames(120);
+  Click("Leaderboard");
+  Frames(60);
+  ASSERT_NE(board(), nullptr);
+  ExpectSecondCloseRestartsFromFullLength([this] { Frame(); }, *board()->gameObject().GetComponent<engine::Animation>(),
+                                          LeaderUIManager::kClip, "close");
+  Frames(10);
+  EXPECT_TRUE(WindowOpen("Leaderboard")) << "the second closing still has its full length to run";
+  ASSERT_TRUE(WaitClosed("Leaderboard", 2));
 }
 
 TEST_F(LeaderboardTest, TheGameOverScreensRanksButtonOpensItToo) {
