@@ -157,9 +157,10 @@ void PlayerLunder::PlayerGo() {
   // The menu opens a second before the intro's camera flight lands. A run started in that
   // second would run on a kinematic body (a tap then "jumps" without rising and the runner
   // never lands again), and the flight's end would pose the arms idle mid-run: end the
-  // flight here instead.
+  // flight, and the arms' rise that belongs to it, here instead.
   if (_intro) {
     if (CameraObj) Tweens::Cancel(*CameraObj);
+    if (Arms) Tweens::Cancel(*Arms);
     _intro = false;
     if (_rigidbody) _rigidbody->SetIsKinematic(false);
   }
