@@ -3,6 +3,7 @@
 if(TARGET ostrel-toolkit)
   add_test(NAME toolkit_consumer_package
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-            -DWORK_DIR=${PROJECT_BINARY_DIR}/consumer-check -P ${PROJECT_SOURCE_DIR}/tests/consumer/RunConsumer.cmake)
+            -DWORK_DIR=${PROJECT_BINARY_DIR}/consumer-check "-DSANITIZE=${LUNDER_SANITIZE}"
+            -P ${PROJECT_SOURCE_DIR}/tests/consumer/RunConsumer.cmake)
   set_tests_properties(toolkit_consumer_package PROPERTIES TIMEOUT 600 LABELS package)
 endif()

@@ -103,9 +103,10 @@ TEST_P(HostileStartUp, ReachesTheMenuInTimeWithOneErrorAndNoCrash) {
   EXPECT_EQ(s.run.err.find("Sanitizer"), std::string::npos) << s.run.err;
 
   // Start-up waits for the configuration at most its deadline; the menu follows as usual.
+  // Measured in the run's own unscaled time, what a player sees; wall time also depends on
+  // how fast this machine computes the frames (the sanitizers slow them a lot).
   ASSERT_GT(s.menuAt, 0) << "the main menu never opened";
   EXPECT_LE(s.menuAt, healthy.menuAt + kDeadline + 1.0) << "menu at " << s.menuAt << " s, healthy " << healthy.menuAt;
-  EXPECT_LE(s.run.seconds, healthy.run.seconds + kDeadline + 1.0);
 
   ASSERT_EQ(s.errors.size(), 1u) << (s.errors.empty() ? "no error entry" : s.errors[1].dump());
   EXPECT_EQ(s.errors[0]["type"], x.type) << s.errors[0].dump();

@@ -241,8 +241,10 @@ TEST_F(UtilitiesTest, SocialAppTypeConvertsThroughTheEnumerationConstants) {
   auto java = std::make_shared<FakeJavaRuntime>();
   JavaRuntime::SetCurrent(java);
   FakeJavaRuntime::ClassSpec constant;
-  constant.methods["ordinal"] = [java](const platform::Android::JavaObjectRef& self, const auto&) {
-    auto all = java->ObjectsOf(NativeSocialAppType::kClassName);
+  // The runtime keeps this method, so it must not keep the runtime (a cycle never freed).
+  constant.methods["ordinal"] = [weak = std::weak_ptr<FakeJavaRuntime>(java)](const platform::Android::JavaObjectRef& self,
+                                                                              const auto&) {
+    auto all = weak.lock()->ObjectsOf(NativeSocialAppType::kClassName);
     for (std::size_t i = 0; i < all.size(); ++i)
       if (all[i] == self) return JavaValue(static_cast<int>(i));
     return JavaValue(-1);
