@@ -81,8 +81,15 @@ CivilTime Clock::ToLocal(TimePoint t) {
   std::int32_t ticks;
   Split(t, s, ticks);
   std::tm tm{};
-  tzset();
-  localtime_r(&s, &tm);
+  {
+    // Reports read the local time on whichever thread logged. glibc guards its zone state
+    // with a lock of its own that the thread sanitizer cannot see; one lock of ours makes
+    // the ordering visible (and costs nothing next to re-reading TZ).
+    static std::mutex zoneMutex;
+    std::lock_guard lock(zoneMutex);
+    tzset();
+    localtime_r(&s, &tm);
+  }
   return FromTm(tm, ticks, static_cast<int>(tm.tm_gmtoff));
 }
 
