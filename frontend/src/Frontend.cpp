@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -123,15 +124,59 @@ struct GlWindow {
 };
 
 // --- What draws a frame ------------------------------------------------------------------
+// On a software renderer the arena is drawn smaller when frames run late and larger when
+// there is time to spare, so the game keeps its pace on any CPU.
+class ArenaScaleGovernor {
+ public:
+  static constexpr float kMin = 0.4f, kMax = 1.f;
+  explicit ArenaScaleGovernor(float start) : scale_(std::clamp(start, kMin, kMax)) {}
+  float scale() const { return scale_; }
+  // The last frame's work in seconds (pacing left out); true when the scale changed.
+  bool Observe(double seconds) {
+    average_ = average_ < 0 ? seconds : average_ * 0.9 + seconds * 0.1;
+    if (++frames_ < 30) return false;
+    frames_ = 0;
+    float next = scale_;
+    if (average_ > 0.0145) next = std::max(kMin, scale_ - 0.05f);
+    else if (average_ < 0.0095) next = std::min(kMax, scale_ + 0.05f);
+    if (next == scale_) return false;
+    scale_ = next;
+    return true;
+  }
+
+ private:
+  float scale_;
+  double average_ = -1;
+  int frames_ = 0;
+};
+
+bool IsSoftwareRenderer(const std::string& name) {
+  for (const char* s : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer", "swrast"})
+    if (name.find(s) != std::string::npos) return true;
+  return false;
+}
+
 struct Painter {
   TextAtlas atlas;
   UIRenderer ui;
   SceneRenderer scene;
   std::int64_t frame = 0;
+  std::optional<ArenaScaleGovernor> governor;
 
-  bool Init() {
+  // Pictures (--screenshot) are always drawn at full quality: they are not in a hurry.
+  bool Init(const std::string& renderer, bool forPictures, int width, int height) {
+    Quality q = IsSoftwareRenderer(renderer) && !forPictures ? Quality::Software : Quality::High;
+    if (const char* env = std::getenv("LUNDER_QUALITY")) q = std::string(env) == "software" ? Quality::Software : Quality::High;
+    scene.SetQuality(q);
     if (!(atlas.Init() && ui.Init() && scene.Init())) return false;
-    if (const char* env = std::getenv("LUNDER_RENDER_SCALE")) scene.SetRenderScale(static_cast<float>(std::atof(env)));
+    if (const char* env = std::getenv("LUNDER_RENDER_SCALE")) {
+      scene.SetRenderScale(static_cast<float>(std::atof(env)));
+    } else if (q == Quality::Software) {
+      // Start near a quarter of a million arena pixels and let the frames decide.
+      const double pixels = std::max(1.0, static_cast<double>(width) * height);
+      governor.emplace(static_cast<float>(std::sqrt(250000.0 / pixels)));
+      scene.SetRenderScale(governor->scale());
+    }
     return true;
   }
 
@@ -245,11 +290,10 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   engine::SystemInfo::SetGraphicsDeviceName(renderer ? renderer : "OpenGL");
-  Say(std::string("OpenGL ") + (version ? version : "?") + " on " + (renderer ? renderer : "?") + ", " +
-      std::to_string(win.drawW) + "x" + std::to_string(win.drawH) + (win.vsync ? ", vsync" : ", paced"));
 
+  const bool fixedStep = options.screenshotAt.has_value() || tuning.fixedStep;
   auto painter = std::make_unique<Painter>();
-  if (!painter->Init()) {
+  if (!painter->Init(renderer ? renderer : "", options.screenshotAt.has_value(), win.drawW, win.drawH)) {
     engine::Debug::LogError("Window: the renderer does not start (see the errors above)");
     painter.reset();
     win.Close();
@@ -257,6 +301,9 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
     return 1;
   }
   SDL_StopTextInput();
+  Say(std::string("OpenGL ") + (version ? version : "?") + " on " + (renderer ? renderer : "?") + ", " +
+      std::to_string(win.drawW) + "x" + std::to_string(win.drawH) + (win.vsync ? ", vsync" : ", paced") +
+      (painter->scene.quality() == Quality::Software ? ", software quality" : ""));
 
   InputMapper input;
   SyncDeviceFacts(win, input);
@@ -278,7 +325,6 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
       },
       showToast);
 
-  const bool fixedStep = options.screenshotAt.has_value() || tuning.fixedStep;
   const double screenshotAt = options.screenshotAt.value_or(0);
   int exitCode = 0;
   bool focused = true, minimized = false, paused = false, screenshotWanted = false;
@@ -422,6 +468,8 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
       g_observer.afterDraw(stats);
     }
     SDL_GL_SwapWindow(win.window);
+    if (painter->governor && painter->governor->Observe(WallSeconds() - lastFrameEnd))
+      painter->scene.SetRenderScale(painter->governor->scale());
 
     // --- Pace ----------------------------------------------------------------------
     if (!fixedStep && tuning.limitFrameRate) {

@@ -273,3 +273,38 @@ TEST_F(Window, AScreenshotThatCannotBeWrittenEndsWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A software renderer in real time draws the arena smaller and without the glow passes;
+// what is on screen must still be the arena's colours and the overlay where it belongs.
+TEST_F(Window, TheSoftwareQualityPathDrawsTheSameScene) {
+  frontend::WindowTuning tuning;
+  tuning.vsync = false;
+  tuning.rememberSettings = false;
+  tuning.fixedStep = true;
+  frontend::SetWindowTuning(tuning);
+  setenv("LUNDER_QUALITY", "software", 1);
+  const std::string png = (dir.path / "software.png").string();
+  frontend::FrameObserver obs;
+  obs.afterDraw = [&](const frontend::FrameStats& s) {
+    if (s.frame == 20) {
+      EXPECT_TRUE(frontend::SaveFramePng(png));
+    }
+  };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [] { return engine::Time::frameCount() < 21; };
+  const int code = RunWindow();
+  unsetenv("LUNDER_QUALITY");
+  ASSERT_EQ(code, 0);
+  harness::KeepShot(png, "demo-software");
+  const Image img = LoadPng(png);
+  ASSERT_TRUE(img.ok());
+  EXPECT_GT(Find(img, harness::Whole(img), harness::IsArenaGlow).count, img.width * img.height / 100);
+  const engine::Rect label = scene.buttonLabel->rectTransform()->ScreenRect();
+  const harness::Box ink = Find(img, label, harness::IsWhite);
+  ASSERT_GT(ink.count, 200);
+  EXPECT_NEAR(ink.cx(), label.x + label.width / 2, 8);
+}
+
+}  // namespace

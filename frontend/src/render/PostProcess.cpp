@@ -3,9 +3,6 @@
 #include "render/PostProcess.h"
 
 #include "engine/Debug.h"
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 namespace frontend {
 
@@ -188,7 +185,7 @@ bool PostProcess::BeginScene(int width, int height) {
   if (!ok_) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
   const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-  glDrawBuffers(2, buffers);
+  glDrawBuffers(plain_ ? 1 : 2, buffers);
   glViewport(0, 0, width, height);
   return true;
 }
@@ -206,18 +203,17 @@ void PostProcess::Blur(Target& src, Target& tmp) {
   DrawFullscreen();
 }
 
-static void PMark(const char* what) {
-  static bool on = std::getenv("LUNDER_GL_PROFILE") != nullptr;
-  static double last = 0;
-  if (!on) return;
-  glFinish();
-  double n = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  if (what) std::fprintf(stderr, "  p-%-8s %.2f ms\n", what, (n - last) * 1e3);
-  last = n;
-}
-
 void PostProcess::Compose(int windowWidth, int windowHeight) {
-  PMark(nullptr);
+  if (plain_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl::CountDraw();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -229,9 +225,7 @@ void PostProcess::Compose(int windowWidth, int windowHeight) {
   glBindTexture(GL_TEXTURE_2D, glowTex_);
   glUniform2f(uDownTexel_, 1.f / static_cast<float>(width_), 1.f / static_cast<float>(height_));
   DrawFullscreen();
-  PMark("down4");
   Blur(quarter_, quarterTmp_);
-  PMark("blur4");
 
   glUseProgram(downProgram_);
   glBindFramebuffer(GL_FRAMEBUFFER, eighth_.fbo);
@@ -241,7 +235,6 @@ void PostProcess::Compose(int windowWidth, int windowHeight) {
   DrawFullscreen();
   Blur(eighth_, eighthTmp_);
   Blur(eighth_, eighthTmp_);
-  PMark("eighth");
 
   glUseProgram(combineProgram_);
   glBindFramebuffer(GL_FRAMEBUFFER, quarterTmp_.fbo);
@@ -266,7 +259,6 @@ void PostProcess::Compose(int windowWidth, int windowHeight) {
   glBindTexture(GL_TEXTURE_2D, quarterTmp_.tex);
   DrawFullscreen();
   glActiveTexture(GL_TEXTURE0);
-  PMark("compose");
 }
 
 }  // namespace frontend

@@ -30,6 +30,10 @@ class PostProcess {
   // arena drawn smaller is stretched in the same pass).
   void Compose(int windowWidth, int windowHeight);
   bool available() const { return ok_; }
+  // Plain: the arena draws colour only and is copied to the window as it is (no glow, no
+  // sky), for renderers that cannot afford the glow passes.
+  void SetPlain(bool on) { plain_ = on; }
+  bool plain() const { return plain_; }
 
   // A fullscreen triangle for any pass.
   void DrawFullscreen();
@@ -48,6 +52,7 @@ class PostProcess {
   int width_ = 0, height_ = 0;
   GLuint sceneFbo_ = 0, colorTex_ = 0, glowTex_ = 0, depthRb_ = 0;
   Target quarter_, quarterTmp_, eighth_, eighthTmp_;
+  bool plain_ = false;
   GLuint vao_ = 0;
   GLuint downProgram_ = 0, blurProgram_ = 0, combineProgram_ = 0, composeProgram_ = 0;
   GLint uDownTexel_ = -1, uBlurDir_ = -1, uSkyBottom_ = -1, uSkyHorizon_ = -1, uSkyTop_ = -1;

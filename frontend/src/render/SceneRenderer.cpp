@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <set>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "engine/Animation.h"
 #include "engine/GameObject.h"
@@ -49,7 +47,9 @@ void main() {
 }
 )";
 
-constexpr const char* kMeshFragment = R"(#version 330 core
+// The arena's surfaces. SOFTWARE (for renderers without a GPU) keeps the look but trades
+// exponentials for rational curves and leaves out the walls' grid and the floor's sheen.
+constexpr const char* kMeshFragment = R"(
 in vec3 vWorld; in vec3 vNormal; in vec3 vLocal; in vec4 vColor; flat in vec4 vParams;
 uniform vec3 uEye;
 uniform vec3 uLightDir;
@@ -70,6 +70,16 @@ float gridLine(vec2 p, float width) {
   return 1.0 - min(min(g.x, g.y) / width, 1.0);
 }
 
+// exp(-k * d), or a rational curve of the same shape where exponentials are dear.
+float falloff(float k, float d) {
+#ifdef SOFTWARE
+  float x = k * d;
+  return 1.0 / (1.0 + x + 0.5 * x * x);
+#else
+  return exp(-k * d);
+#endif
+}
+
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -80,6 +90,13 @@ void main() {
   int mode = int(vParams.x + 0.5);
   vec3 col;
   vec3 glow = vec3(0.0);
+  if (mode == 3) {
+    // A glow shell around a glowing object (software quality): faint where seen edge on.
+    float x = dist * uFogDensity;
+    oColor = vec4(vColor.rgb, vColor.a * ndv * ndv * (1.0 - 0.55 * x * x / (1.0 + x * x)));
+    oGlow = vec4(0.0);
+    return;
+  }
   if (mode == 2) {
     // Glowing: full colour, a hotter core where it faces the eye.
     col = vColor.rgb * (0.82 + 0.3 * ndv * ndv);
@@ -96,25 +113,35 @@ void main() {
     }
     // A soft light from the eye picks out what is close (the arms) without flattening
     // the arena.
-    lit += vec3(0.55, 0.55, 0.6) * ndv * exp(-dist * 0.5);
+    lit += vec3(0.55, 0.55, 0.6) * ndv * falloff(0.5, dist);
     col = vColor.rgb * lit;
-    // Dark surfaces catch the arena's glow at grazing angles.
-    // Close by (the arms) the rim is strong: the silhouette is outlined in neon.
-    col += uArena * pow(1.0 - ndv, 3.0) * (0.22 + 0.6 * exp(-dist * 0.8));
+    // Dark surfaces catch the arena's glow at grazing angles; close by (the arms) the rim
+    // is strong, so the silhouette is outlined in neon.
+    float edge = 1.0 - ndv;
+    col += uArena * edge * edge * edge * (0.22 + 0.6 * falloff(0.8, dist));
     float lum = dot(vColor.rgb, vec3(0.3, 0.59, 0.11));
     if (lum < 0.2) {
       // Dark floors and walls carry a faint grid in the arena colour: it shows speed.
       float line = 0.0;
       if (n.y > 0.9) line = gridLine(vWorld.xz * 0.5, 1.2);
+#ifndef SOFTWARE
       else if (abs(n.y) < 0.2) line = gridLine(vec2(vWorld.z * 0.25, vWorld.y * 0.5), 1.0) * 0.6;
-      float fade = exp(-dist * 0.02);
+#endif
+      float fade = falloff(0.02, dist);
       col += uArena * line * 0.45 * fade;
       glow += uArena * line * 0.3 * fade;
+#ifndef SOFTWARE
       // A soft sheen of the arena colour on the floor, as if the glow were reflected.
       if (n.y > 0.9) col += uArena * 0.05 * (0.6 + 0.4 * sin(vWorld.z * 0.3 - uTime * 2.0));
+#endif
     }
   }
-  float fog = 1.0 - exp(-pow(dist * uFogDensity, 2.0));
+  float x = dist * uFogDensity;
+#ifdef SOFTWARE
+  float fog = x * x / (1.0 + x * x);
+#else
+  float fog = 1.0 - exp(-x * x);
+#endif
   if (mode == 2) fog *= 0.55;
   col = mix(col, uFogColor, fog);
   glow *= 1.0 - fog;
@@ -203,8 +230,25 @@ SceneRenderer::~SceneRenderer() {
     if (p) glDeleteProgram(p);
 }
 
+bool SceneRenderer::BuildMeshProgram() {
+  const std::string fragment =
+      std::string("#version 330 core\n") + (quality_ == Quality::Software ? "#define SOFTWARE 1\n" : "") + kMeshFragment;
+  GLuint p = gl::BuildProgram(quality_ == Quality::Software ? "arena (software)" : "arena", kMeshVertex, fragment);
+  if (!p) return false;
+  if (meshProgram_) glDeleteProgram(meshProgram_);
+  meshProgram_ = p;
+  return true;
+}
+
+void SceneRenderer::SetQuality(Quality q) {
+  if (q == quality_) return;
+  quality_ = q;
+  if (meshProgram_) BuildMeshProgram();
+  post_.SetPlain(q == Quality::Software);
+}
+
 bool SceneRenderer::Init() {
-  meshProgram_ = gl::BuildProgram("arena", kMeshVertex, kMeshFragment);
+  if (!BuildMeshProgram()) return false;
   particleProgram_ = gl::BuildProgram("particles", kParticleVertex, kParticleFragment);
   glGenBuffers(1, &instanceVbo_);
   glGenVertexArrays(1, &particleVao_);
@@ -253,6 +297,7 @@ const SceneRenderer::GpuMesh* SceneRenderer::Upload(const std::shared_ptr<const 
   }
   GpuMesh g;
   g.source = mesh;
+  mesh->GetBounds(&g.center, &g.extents);
   g.indexCount = static_cast<GLsizei>(mesh->indices.size());
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
@@ -309,8 +354,12 @@ void SceneRenderer::DrawBatches(std::vector<Item>& items, bool sortBackToFront) 
   if (sortBackToFront)
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   else
+    // By mesh (one draw each), and near first inside a draw, so hidden surfaces are
+    // rejected by depth before they are shaded.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-      return a.mesh != b.mesh ? a.mesh < b.mesh : a.mirrored < b.mirrored;
+      if (a.mesh != b.mesh) return a.mesh < b.mesh;
+      if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+      return a.depth < b.depth;
     });
   std::vector<Instance> data;
   data.reserve(items.size());
@@ -340,6 +389,40 @@ void SceneRenderer::DrawBatches(std::vector<Item>& items, bool sortBackToFront) 
   }
   glBindVertexArray(0);
   glFrontFace(GL_CW);
+}
+
+void SceneRenderer::DrawHalos() {
+  // Without a glow pass, glowing objects get two soft shells: a tight bright one and a
+  // wide faint one, added over the scene.
+  halos_.clear();
+  for (const std::vector<Item>* list : {&opaque_, &additive_})
+    for (const Item& item : *list) {
+      if (item.inst.params[0] != 2) continue;
+      Mat4 m;
+      std::copy(std::begin(item.inst.model), std::end(item.inst.model), m.m.begin());
+      const Vector3 half{Column(m, 0).magnitude() * item.mesh->extents.x, Column(m, 1).magnitude() * item.mesh->extents.y,
+                         Column(m, 2).magnitude() * item.mesh->extents.z};
+      const float thin = std::min(half.x, std::min(half.y, half.z));
+      if (!(thin > 0)) continue;
+      const float reach = std::clamp(thin * 1.6f, 0.06f, 0.3f);
+      for (int layer = 0; layer < 2; ++layer) {
+        const float h = layer == 0 ? reach : reach * 2.4f;
+        Item halo = item;
+        const Mat4 grown = m * Mat4::Scale({(half.x + h) / std::max(half.x, 1e-4f), (half.y + h) / std::max(half.y, 1e-4f),
+                                           (half.z + h) / std::max(half.z, 1e-4f)});
+        std::copy(grown.m.begin(), grown.m.end(), halo.inst.model);
+        halo.inst.color[3] = (layer == 0 ? 0.3f : 0.12f) * item.inst.color[3];
+        halo.inst.params[0] = 3;
+        halos_.push_back(halo);
+      }
+    }
+  if (halos_.empty()) return;
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  glDepthMask(GL_FALSE);
+  DrawBatches(halos_, false);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
 }
 
 void SceneRenderer::DrawParticles(engine::World& world, const engine::Camera& cam, const Mat4& viewProj, Vector3 eye) {
@@ -378,17 +461,6 @@ void SceneRenderer::DrawParticles(engine::World& world, const engine::Camera& ca
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(particleData_.size() / 8));
   gl::CountDraw();
   glBindVertexArray(0);
-}
-
-static double ProfNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-static bool Prof() { static bool on = std::getenv("LUNDER_GL_PROFILE") != nullptr; return on; }
-static void Mark(const char* what) {
-  static double last = 0;
-  if (!Prof()) return;
-  glFinish();
-  double n = ProfNow();
-  if (what) std::fprintf(stderr, "  %-10s %.2f ms\n", what, (n - last) * 1e3);
-  last = n;
 }
 
 void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems,
@@ -437,7 +509,7 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // Offscreen the background stays black with no coverage: the composition paints the sky
   // where nothing was drawn, which costs no pass of its own.
-  if (post_.available()) glClearColor(0, 0, 0, 0);
+  if (post_.available() && !post_.plain()) glClearColor(0, 0, 0, 0);
   else glClearColor(bg.r, bg.g, bg.b, 1);
   glClear((clearColour ? GL_COLOR_BUFFER_BIT : 0) |
           (cam.clearFlags != engine::CameraClearFlags::Nothing ? GL_DEPTH_BUFFER_BIT : 0));
@@ -448,7 +520,6 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
     post_.SetSky({bg.r * 0.6f, bg.g * 0.6f, bg.b * 0.6f}, {bg.r + arenaRaw.r * 0.07f, bg.g + arenaRaw.g * 0.07f,
                  bg.b + arenaRaw.b * 0.07f}, {bg.r * 0.5f, bg.g * 0.5f, bg.b * 0.7f});
   }
-  Mark("sky");
   // --- Gather --------------------------------------------------------------------------
   opaque_.clear();
   additive_.clear();
@@ -467,7 +538,13 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
       if (c.a <= 0.003f) continue;
       const float shading = mat ? ShadingOf(*mat) : 0.f;
       const Mat4& m = WorldMatrix(r->transform());
-      Item item{g, m.Determinant3() < 0, Vector3::Distance(m.Translation(), eye), {}};
+      // Distance to the nearest point of a sphere around the object: a long wall beside
+      // the eye counts as near.
+      const Vector3 centre = m.TransformPoint(g->center);
+      const Vector3 reach{Column(m, 0).magnitude() * g->extents.x, Column(m, 1).magnitude() * g->extents.y,
+                          Column(m, 2).magnitude() * g->extents.z};
+      const float near = std::max(0.f, Vector3::Distance(centre, eye) - reach.magnitude());
+      Item item{g, m.Determinant3() < 0, c.a >= 0.999f ? near : Vector3::Distance(centre, eye), {}};
       std::copy(m.m.begin(), m.m.end(), item.inst.model);
       item.inst.color[0] = c.r;
       item.inst.color[1] = c.g;
@@ -507,7 +584,7 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
     glUniform3f(gl::Uniform(meshProgram_, ("uPointColor" + idx).c_str()), c.r, c.g, c.b);
   }
   DrawBatches(opaque_, false);
-  Mark("opaque");
+  if (quality_ == Quality::Software) DrawHalos();
 
   // --- In-world texts and canvases ------------------------------------------------------
   glDisable(GL_CULL_FACE);
@@ -529,11 +606,9 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
                       atlas);
   }
   ui.FlushWorld(viewProj, atlas);
-  Mark("worldui");
 
   // --- Glowing and see-through things ------------------------------------------------------
   DrawParticles(world, cam, viewProj, eye);
-  Mark("particles");
   glUseProgram(meshProgram_);
   glEnable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -542,7 +617,6 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
   DrawBatches(additive_, false);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   DrawBatches(blended_, true);
-  Mark("transp");
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
@@ -554,7 +628,9 @@ void SceneRenderer::Draw(engine::World& world, const std::vector<engine::UIDrawI
   CollectLimbs(world);
   const int rw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * renderScale_)));
   const int rh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * renderScale_)));
-  const bool offscreen = post_.BeginScene(rw, rh);
+  // A plain arena at the window's size needs no offscreen target at all.
+  const bool direct = post_.plain() && rw == width && rh == height;
+  const bool offscreen = !direct && post_.BeginScene(rw, rh);
   const int dw = offscreen ? rw : width, dh = offscreen ? rh : height;
   if (!offscreen) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -573,9 +649,7 @@ void SceneRenderer::Draw(engine::World& world, const std::vector<engine::UIDrawI
     DrawCamera(world, *c, uiItems, dw, dh, atlas, ui, time, first);
     first = false;
   }
-  Mark(nullptr);
   if (offscreen) post_.Compose(width, height);
-  Mark("post");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
 }

@@ -19,6 +19,11 @@
 
 namespace frontend {
 
+// High: everything, for a GPU (and for pictures). Software: the look kept within what a
+// CPU renders in a frame: cheaper surfaces, and the composed arena stretched to the window
+// by a plain copy.
+enum class Quality { High, Software };
+
 class SceneRenderer {
  public:
   SceneRenderer() = default;
@@ -27,6 +32,8 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   bool Init();
+  void SetQuality(Quality q);
+  Quality quality() const { return quality_; }
   // The fraction of the window's width and height the arena is drawn at (the overlay is
   // always drawn at full size). 1 on real GPUs; less keeps a software renderer in time.
   void SetRenderScale(float scale) { renderScale_ = scale < 0.25f ? 0.25f : (scale > 1 ? 1 : scale); }
@@ -40,6 +47,7 @@ class SceneRenderer {
     std::weak_ptr<const engine::Mesh> source;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    engine::Vector3 center{}, extents{};  // bounds in the mesh's own space
   };
   struct Instance {
     float model[16];
@@ -53,12 +61,14 @@ class SceneRenderer {
     Instance inst;
   };
 
+  bool BuildMeshProgram();
   const GpuMesh* Upload(const std::shared_ptr<const engine::Mesh>& mesh);
   const Mat4& WorldMatrix(const engine::Transform& t);
   void CollectLimbs(engine::World& world);
   void DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems, int width,
                   int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera);
   void DrawBatches(std::vector<Item>& items, bool sortBackToFront);
+  void DrawHalos();
   void DrawParticles(engine::World& world, const engine::Camera& cam, const Mat4& viewProj, engine::Vector3 eye);
 
   GLuint meshProgram_ = 0, particleProgram_ = 0;
@@ -66,10 +76,11 @@ class SceneRenderer {
   std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;
   std::unordered_map<const engine::Transform*, Mat4> worldCache_;
   std::unordered_map<const engine::Transform*, LimbOffset> limbs_;
-  std::vector<Item> opaque_, additive_, blended_;
+  std::vector<Item> opaque_, additive_, blended_, halos_;
   std::vector<float> particleData_;
   PostProcess post_;
   float renderScale_ = 1;
+  Quality quality_ = Quality::High;
 };
 
 }  // namespace frontend
