@@ -329,6 +329,7 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
   int exitCode = 0;
   bool focused = true, minimized = false, paused = false, screenshotWanted = false;
   double gameSeconds = 0;
+  std::int64_t steps = 0;
   double lastFrameEnd = WallSeconds();
   double lastStep = lastFrameEnd;
   bool sleepDisabled = false, cursorShown = true;
@@ -432,6 +433,14 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
     const double stepEnd = WallSeconds();
 
     // --- Draw ----------------------------------------------------------------------
+    // A picture run (--screenshot) draws only now and then until its frame comes: the
+    // picture is the same, and it is ready much sooner on a software renderer.
+    ++steps;
+    const bool pictureDue = options.screenshotAt && gameSeconds + 1e-9 >= screenshotAt;
+    if (options.screenshotAt && !pictureDue && steps % 30 != 0 && !screenshotWanted) {
+      lastFrameEnd = WallSeconds();
+      continue;
+    }
     const double now = WallSeconds();
     ++painter->frame;
     painter->Paint(world, win.drawW, win.drawH, now, toast.until > now ? &toast : nullptr);
@@ -447,7 +456,7 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
     stats.width = win.drawW;
     stats.height = win.drawH;
 
-    if (options.screenshotAt && gameSeconds + 1e-9 >= screenshotAt) {
+    if (pictureDue) {
       if (SaveFramePng(options.screenshotPath)) {
         Say("wrote " + options.screenshotPath);
       } else {

@@ -123,7 +123,7 @@ void main() {
     if (lum < 0.2) {
       // Dark floors and walls carry a faint grid in the arena colour: it shows speed.
       float line = 0.0;
-      if (n.y > 0.9) line = gridLine(vWorld.xz * 0.5, 1.2);
+      if (n.y > 0.9) line = gridLine(vWorld.xz, 1.1);
 #ifndef SOFTWARE
       else if (abs(n.y) < 0.2) line = gridLine(vec2(vWorld.z * 0.25, vWorld.y * 0.5), 1.0) * 0.6;
 #endif
