@@ -307,10 +307,8 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
 
   InputMapper input;
   SyncDeviceFacts(win, input);
+  // Pads already plugged in arrive as "added" events too, so they are opened there only.
   std::vector<SDL_GameController*> pads;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i)
-    if (SDL_IsGameController(i))
-      if (SDL_GameController* pad = SDL_GameControllerOpen(i)) pads.push_back(pad);
 
   Toast toast;
   auto showToast = [&toast](const std::string& message) {
@@ -374,7 +372,8 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
           }
           break;
         case SDL_CONTROLLERDEVICEADDED:
-          if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads.push_back(pad);
+          if (SDL_IsGameController(e.cdevice.which))
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads.push_back(pad);
           break;
         case SDL_CONTROLLERDEVICEREMOVED:
           for (auto it = pads.begin(); it != pads.end(); ++it)

@@ -308,3 +308,32 @@ TEST_F(Window, TheSoftwareQualityPathDrawsTheSameScene) {
 }
 
 }  // namespace
+
+#ifdef LUNDER_TEST_HAS_PLATFORM
+#include "platform/Share.h"
+
+namespace {
+
+// The share sheet asks for a picture in the middle of a frame (a button's handler): the
+// window draws the world as it is then and hands that picture over.
+TEST_F(Window, TheShareSheetGetsAPictureOfTheCurrentFrame) {
+  const auto pictures = dir.path / "Shared";
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  platform::ShareResult shared;
+  hooks.beforeFrame = [&] {
+    if (engine::Time::frameCount() == 4) shared = platform::ShareSheet().AddText("7 loops").AddScreenshot().Show();
+    return engine::Time::frameCount() < 6;
+  };
+  const int code = RunWindow();
+  unsetenv("XDG_PICTURES_DIR");
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(shared.screenshotPath.has_value()) << shared.message;
+  const Image img = LoadPng(*shared.screenshotPath);
+  ASSERT_EQ(img.width, 540);
+  EXPECT_GT(Find(img, harness::Whole(img), harness::IsArenaGlow).count, img.width * img.height / 100);
+  const engine::Rect label = scene.buttonLabel->rectTransform()->ScreenRect();
+  EXPECT_GT(Find(img, label, harness::IsWhite).count, 200);
+}
+
+}  // namespace
+#endif
