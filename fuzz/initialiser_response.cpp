@@ -9,7 +9,15 @@
 #include "ostrel/json/ToolkitJson.h"
 #if __has_include("general/InitialiserResponseDetails.h")
 #include "general/InitialiserResponseDetails.h"
-#define LUNDER_FUZZ_GAME_RECORD 1
+using GameRecord = Ostrel::InitialiserResponseDetails;
+#else
+// Until the game declares its record, one of the same shape stands in for it.
+struct GameRecord {
+  bool ShowPromoVideo = false;
+  static constexpr auto Fields() {
+    return std::tuple{Ostrel::ToolkitLibrary::Field("ShowPromoVideo", &GameRecord::ShowPromoVideo)};
+  }
+};
 #endif
 
 using namespace Ostrel::ToolkitLibrary;
@@ -41,9 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body(lunder_fuzz::AsText(data, size));
   ReadReply<InitialiserResponseDetails>(body);
-#ifdef LUNDER_FUZZ_GAME_RECORD
-  ReadReply<Ostrel::InitialiserResponseDetails>(body);
-#endif
+  ReadReply<GameRecord>(body);
   // A stored text that is garbage must read as "nothing stored", never fail the launch.
   (void)ToolkitJson::TryFromJson<InitialiserResponseDetails>(body);
   return 0;

@@ -166,8 +166,8 @@ bool IsProcessStart(std::string_view n) {
 // So lookups happen on one long-lived thread, and what it found is kept by address (a
 // program has only so many return addresses, so the table stays bounded).
 struct Resolved {
-  std::string name, file;
-  unsigned line = 0;
+  std::string name;                 // demangled; empty when the address has no symbol
+  std::string logLine, exceptionLine;  // the frame in both trace shapes, made once
 };
 
 class FrameResolver {
@@ -223,8 +223,16 @@ class FrameResolver {
         Resolved r;
         r.name = boost::stacktrace::frame(a).name();
         boost::stacktrace::frame call(a ? static_cast<const char*>(a) - 1 : a);
-        r.file = call.source_file();
-        r.line = static_cast<unsigned>(call.source_line());
+        const std::string file = call.source_file();
+        const auto line = static_cast<unsigned>(call.source_line());
+        std::string shown = r.name;
+        if (shown.empty()) {
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "0x%zx", reinterpret_cast<std::size_t>(a));
+          shown = buf;
+        }
+        r.logLine = FormatLogFrame(shown, file, line);
+        r.exceptionLine = FormatExceptionFrame(shown, file, line);
         std::lock_guard lock(cacheMutex_);
         cache_.emplace(a, std::move(r));
       }
@@ -265,30 +273,20 @@ std::string FormatExceptionFrame(std::string_view demangled, std::string_view fi
 
 void CaptureStackTraces(int skip, std::string* logShape, std::string* exceptionShape) {
   boost::stacktrace::stacktrace st;
-  struct Frame { std::string name, file; unsigned line; const void* addr; };
   std::vector<const void*> addresses;
   addresses.reserve(st.size());
   for (const auto& f : st) addresses.push_back(f.address());
-  std::vector<Resolved> resolved = FrameResolver::Get().Resolve(addresses);
-  std::vector<Frame> frames;
-  frames.reserve(addresses.size());
-  for (std::size_t k = 0; k < addresses.size(); ++k)
-    frames.push_back({std::move(resolved[k].name), std::move(resolved[k].file), resolved[k].line, addresses[k]});
+  const std::vector<Resolved> frames = FrameResolver::Get().Resolve(addresses);
   std::size_t i = 0;
   while (i < frames.size() && IsMachinery(frames[i].name)) ++i;
   i += static_cast<std::size_t>(std::max(skip, 0));
   for (; i < frames.size(); ++i) {
-    Frame& f = frames[i];
+    const Resolved& f = frames[i];
     if (IsProcessStart(f.name)) break;
-    if (f.name.empty()) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "0x%zx", reinterpret_cast<std::size_t>(f.addr));
-      f.name = buf;
-    }
-    if (logShape) *logShape += FormatLogFrame(f.name, f.file, f.line) + "\n";
+    if (logShape) *logShape += f.logLine + "\n";
     if (exceptionShape) {
       if (!exceptionShape->empty()) *exceptionShape += "\n";
-      *exceptionShape += FormatExceptionFrame(f.name, f.file, f.line);
+      *exceptionShape += f.exceptionLine;
     }
   }
 }

@@ -257,11 +257,17 @@ std::string SystemInfo::deviceName() {
   return "localhost";
 }
 
+// The machine's facts below do not change while the program runs, and error reports ask for
+// them every time: each is read once (re-reading /proc/cpuinfo for every report cost more
+// than building the rest of the report).
 std::string SystemInfo::deviceModel() {
-  std::string vendor = ReadFirstLine("/sys/devices/virtual/dmi/id/sys_vendor");
-  std::string product = ReadFirstLine("/sys/devices/virtual/dmi/id/product_name");
-  if (product.empty()) return "PC";
-  return vendor.empty() ? product : vendor + " " + product;
+  static const std::string model = [] {
+    std::string vendor = ReadFirstLine("/sys/devices/virtual/dmi/id/sys_vendor");
+    std::string product = ReadFirstLine("/sys/devices/virtual/dmi/id/product_name");
+    if (product.empty()) return std::string("PC");
+    return vendor.empty() ? product : vendor + " " + product;
+  }();
+  return model;
 }
 
 std::string SystemInfo::deviceUniqueIdentifier() {
@@ -271,13 +277,16 @@ std::string SystemInfo::deviceUniqueIdentifier() {
 }
 
 std::string SystemInfo::processorType() {
-  std::string model = ReadField("/proc/cpuinfo", "model name");
-  if (model.empty()) model = ReadField("/proc/cpuinfo", "Hardware");
-  if (model.empty()) {
-    utsname u{};
-    if (uname(&u) == 0) model = u.machine;
-  }
-  return model.empty() ? "Unknown" : model;
+  static const std::string type = [] {
+    std::string model = ReadField("/proc/cpuinfo", "model name");
+    if (model.empty()) model = ReadField("/proc/cpuinfo", "Hardware");
+    if (model.empty()) {
+      utsname u{};
+      if (uname(&u) == 0) model = u.machine;
+    }
+    return model.empty() ? std::string("Unknown") : model;
+  }();
+  return type;
 }
 
 int SystemInfo::processorCount() {
@@ -286,18 +295,24 @@ int SystemInfo::processorCount() {
 }
 
 int SystemInfo::systemMemorySize() {
-  std::string kb = ReadField("/proc/meminfo", "MemTotal");
-  long long v = std::atoll(kb.c_str());
-  return static_cast<int>(v / 1024);
+  static const int megabytes = [] {
+    std::string kb = ReadField("/proc/meminfo", "MemTotal");
+    long long v = std::atoll(kb.c_str());
+    return static_cast<int>(v / 1024);
+  }();
+  return megabytes;
 }
 
 std::string SystemInfo::operatingSystem() {
-  utsname u{};
-  std::string out = "Linux";
-  if (uname(&u) == 0) out = std::string(u.sysname) + " " + u.release;
-  std::string pretty = ReadField("/etc/os-release", "PRETTY_NAME");
-  if (!pretty.empty()) out += " " + pretty;
-  return out;
+  static const std::string os = [] {
+    utsname u{};
+    std::string out = "Linux";
+    if (uname(&u) == 0) out = std::string(u.sysname) + " " + u.release;
+    std::string pretty = ReadField("/etc/os-release", "PRETTY_NAME");
+    if (!pretty.empty()) out += " " + pretty;
+    return out;
+  }();
+  return os;
 }
 
 std::string SystemInfo::graphicsDeviceName() { auto& s = Sys(); std::lock_guard l(s.mutex); return s.graphicsDevice; }

@@ -40,7 +40,12 @@ constexpr int kOwnEvery = 1000;      // and one of its own every so often
 constexpr auto kWatchdog = std::chrono::minutes(12);
 constexpr const char* kReportPath = "/reporter/reportError";
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LUNDER_STRESS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(LUNDER_STRESS_SANITIZED)
 // The sanitizers keep freed memory aside for a while (asan's quarantine is 256 MB) and add
 // shadow memory; a leak is then caught by their own checks, not by this figure.
 constexpr long kGrowthLimitKb = 512 * 1024;
