@@ -63,12 +63,12 @@ class AdMediationStandIn final : public AdMediation, public std::enable_shared_f
     }
     if (banner_) banner_->Close();
     bannerPosition_ = options.position;
-    ads::WindowSpec spec;
-    spec.name = "Banner";
-    spec.placement = options.position == BannerPosition::Top ? ads::WindowPlacement::TopStrip
+    ads::WindowSpec layout;
+    layout.name = "Banner";
+    layout.placement = options.position == BannerPosition::Top ? ads::WindowPlacement::TopStrip
                                                               : ads::WindowPlacement::BottomStrip;
-    spec.texts = {{"BannerText", "Advertisement: " + placementId}};
-    banner_ = ads::OpenWindow(spec);
+    layout.texts = {{"BannerText", "Advertisement: " + placementId}};
+    banner_ = ads::OpenWindow(layout);
   }
   void HideBanner(const std::string&) override {
     if (banner_ && banner_->Open()) banner_->SetVisible(false);
@@ -81,25 +81,25 @@ class AdMediationStandIn final : public AdMediation, public std::enable_shared_f
   // --- Test suite ------------------------------------------------------------------------
   void ShowTestSuite() override {
     if (testSuite_ && testSuite_->Open()) return;
-    ads::WindowSpec spec;
-    spec.name = "TestSuite";
-    spec.placement = ads::WindowPlacement::FullScreen;
-    spec.texts.push_back({"TestSuiteTitle", "Ad units"});
-    spec.texts.push_back({"TestSuiteApp", "App key: " + (appKey_.empty() ? std::string("(none)") : appKey_) +
+    ads::WindowSpec layout;
+    layout.name = "TestSuite";
+    layout.placement = ads::WindowPlacement::FullScreen;
+    layout.texts.push_back({"TestSuiteTitle", "Ad units"});
+    layout.texts.push_back({"TestSuiteApp", "App key: " + (appKey_.empty() ? std::string("(none)") : appKey_) +
                                               (started_ ? " (started)" : " (not started)")});
     int row = 0;
     for (const auto& [key, unit] : units_) {
-      spec.texts.push_back({"TestSuiteUnit" + std::to_string(row++),
+      layout.texts.push_back({"TestSuiteUnit" + std::to_string(row++),
                             std::string(FormatName(key.first)) + " " + key.second + ": " +
                                 (unit.ready ? "ready" : "not ready")});
     }
-    if (offerwallStarted_) spec.texts.push_back({"TestSuiteUnit" + std::to_string(row++), "Offer wall " + offerwallAppId_ + ": ready"});
-    if (row == 0) spec.texts.push_back({"TestSuiteUnit0", "No ad units requested yet."});
+    if (offerwallStarted_) layout.texts.push_back({"TestSuiteUnit" + std::to_string(row++), "Offer wall " + offerwallAppId_ + ": ready"});
+    if (row == 0) layout.texts.push_back({"TestSuiteUnit0", "No ad units requested yet."});
     std::weak_ptr<AdMediationStandIn> self = weak_from_this();
-    spec.buttons = {{"CloseTestSuite_OnClick", "Close", [self] {
+    layout.buttons = {{"CloseTestSuite_OnClick", "Close", [self] {
                        if (auto s = self.lock(); s && s->testSuite_) s->testSuite_->Close();
                      }, true}};
-    testSuite_ = ads::OpenWindow(spec);
+    testSuite_ = ads::OpenWindow(layout);
   }
 
   // --- Offer wall ------------------------------------------------------------------------
@@ -119,12 +119,12 @@ class AdMediationStandIn final : public AdMediation, public std::enable_shared_f
       host.Post([self, failure] { if (auto s = self.lock()) s->OfferwallShowFailed.Raise(failure); });
       return;
     }
-    ads::WindowSpec spec;
-    spec.name = "Offerwall";
-    spec.placement = ads::WindowPlacement::FullScreen;
-    spec.texts = {{"OfferwallTitle", "Offers"}, {"OfferwallBody", "Complete an offer to earn a reward."}};
-    spec.buttons = {{"CloseOfferwall_OnClick", "Close", [self] { if (auto s = self.lock()) s->CloseOfferwall(); }, true}};
-    offerwall_ = ads::OpenWindow(spec);
+    ads::WindowSpec layout;
+    layout.name = "Offerwall";
+    layout.placement = ads::WindowPlacement::FullScreen;
+    layout.texts = {{"OfferwallTitle", "Offers"}, {"OfferwallBody", "Complete an offer to earn a reward."}};
+    layout.buttons = {{"CloseOfferwall_OnClick", "Close", [self] { if (auto s = self.lock()) s->CloseOfferwall(); }, true}};
+    offerwall_ = ads::OpenWindow(layout);
     host.Post([self] { if (auto s = self.lock()) s->OfferwallShown.Raise(); });
   }
 
@@ -183,15 +183,15 @@ class AdMediationStandIn final : public AdMediation, public std::enable_shared_f
 
     std::weak_ptr<AdMediationStandIn> self = weak_from_this();
     const std::uint64_t id = show->id;
-    ads::WindowSpec spec;
-    spec.name = "Advertisement";
-    spec.placement = ads::WindowPlacement::FullScreen;
-    spec.texts = {{"AdTitle", std::string(FormatName(f)) + " advertisement"},
+    ads::WindowSpec layout;
+    layout.name = "Advertisement";
+    layout.placement = ads::WindowPlacement::FullScreen;
+    layout.texts = {{"AdTitle", std::string(FormatName(f)) + " advertisement"},
                   {"AdCountdown", std::to_string(static_cast<int>(Seconds(f)))}};
     // A rewarded ad may be left early (without its reward); an interstitial only after its time.
-    spec.buttons = {{"CloseAd_OnClick", "Close", [self, id] { if (auto s = self.lock()) s->CloseAd(id); },
+    layout.buttons = {{"CloseAd_OnClick", "Close", [self, id] { if (auto s = self.lock()) s->CloseAd(id); },
                      f == Format::Rewarded}};
-    show->window = ads::OpenWindow(spec);
+    show->window = ads::OpenWindow(layout);
     showing_ = std::move(show);
 
     ImpressionData impression;

@@ -93,18 +93,18 @@ class ConsentStandIn final : public Consent, public std::enable_shared_from_this
     dismissed_.push_back(std::move(dismissed));
     if (open) return;
     std::weak_ptr<ConsentStandIn> self = weak_from_this();
-    ads::WindowSpec spec;
-    spec.name = "Consent";
-    spec.placement = ads::WindowPlacement::Dialog;
-    spec.texts = {{"ConsentTitle", "Your privacy"},
+    ads::WindowSpec layout;
+    layout.name = "Consent";
+    layout.placement = ads::WindowPlacement::Dialog;
+    layout.texts = {{"ConsentTitle", "Your privacy"},
                   {"ConsentBody",
                    "We and our advertising partners would like to use your data to show you "
                    "personalised advertisements. You can change your answer at any time."}};
-    spec.buttons = {
+    layout.buttons = {
         {"Consent_OnClick", "Consent", [self] { if (auto s = self.lock()) s->Answer(true); }, true},
         {"NoConsent_OnClick", "Do not consent", [self] { if (auto s = self.lock()) s->Answer(false); }, true},
     };
-    dialog_ = ads::OpenWindow(spec);
+    dialog_ = ads::OpenWindow(layout);
   }
 
  private:

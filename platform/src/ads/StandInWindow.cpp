@@ -38,13 +38,13 @@ engine::GameObject* Child(engine::World& world, engine::GameObject& parent, std:
 
 class CanvasWindow final : public StandInWindow {
  public:
-  explicit CanvasWindow(const WindowSpec& spec) {
+  explicit CanvasWindow(const WindowSpec& layout) {
     engine::World& world = *engine::World::Current();
     StandInHost& host = StandInHost::Get();
-    engine::GameObject* root = world.CreateGameObject(spec.name, &host.gameObject().transform());
+    engine::GameObject* root = world.CreateGameObject(layout.name, &host.gameObject().transform());
     root_ = root;
 
-    const bool strip = spec.placement == WindowPlacement::TopStrip || spec.placement == WindowPlacement::BottomStrip;
+    const bool strip = layout.placement == WindowPlacement::TopStrip || layout.placement == WindowPlacement::BottomStrip;
     auto* canvas = root->AddComponent<engine::Canvas>(true);
     canvas->SetSortingOrder(strip ? kStripSortingOrder : kWindowSortingOrder);
     canvas->scaler.mode = engine::ScaleMode::ScaleWithScreenSize;
@@ -54,7 +54,7 @@ class CanvasWindow final : public StandInWindow {
     // The panel that holds the content; full-screen windows and dialogs also block what
     // lies under them, so a click cannot reach the game behind an advertisement.
     engine::GameObject* panel = nullptr;
-    switch (spec.placement) {
+    switch (layout.placement) {
       case WindowPlacement::FullScreen: {
         panel = Child(world, *root, "Panel");
         AddRect(*panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
@@ -72,7 +72,7 @@ class CanvasWindow final : public StandInWindow {
       }
       case WindowPlacement::TopStrip:
       case WindowPlacement::BottomStrip: {
-        const bool top = spec.placement == WindowPlacement::TopStrip;
+        const bool top = layout.placement == WindowPlacement::TopStrip;
         panel = Child(world, *root, "Panel");
         AddRect(*panel, {0, top ? 1.f : 0.f}, {1, top ? 1.f : 0.f}, {0.5f, top ? 1.f : 0.f}, {0, 0}, {0, 160});
         panel->AddComponent<engine::Image>()->color = kPanel;
@@ -83,7 +83,7 @@ class CanvasWindow final : public StandInWindow {
     // Texts from the top down, buttons side by side along the bottom.
     const float lineHeight = strip ? 120.f : 140.f;
     float y = strip ? -20.f : -80.f;
-    for (const WindowText& t : spec.texts) {
+    for (const WindowText& t : layout.texts) {
       engine::GameObject* obj = Child(world, *panel, t.object);
       AddRect(*obj, {0, 1}, {1, 1}, {0.5f, 1}, {0, y}, {-80, lineHeight});
       auto* text = obj->AddComponent<engine::Text>();
@@ -93,16 +93,16 @@ class CanvasWindow final : public StandInWindow {
       texts_[t.object] = text;
       y -= lineHeight;
     }
-    const float count = static_cast<float>(spec.buttons.size());
-    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-      const WindowButton& b = spec.buttons[i];
+    const float count = static_cast<float>(layout.buttons.size());
+    for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+      const WindowButton& b = layout.buttons[i];
       engine::GameObject* obj = Child(world, *panel, b.handler.substr(0, b.handler.find("_OnClick")) + "Button");
       const float x = (static_cast<float>(i) + 0.5f) / count;
       AddRect(*obj, {x, 0}, {x, 0}, {0.5f, 0}, {0, 60}, {360, 140});
       obj->AddComponent<engine::Image>()->color = kButton;
       auto* button = obj->AddComponent<engine::Button>();
       button->SetInteractable(b.interactable);
-      button->isCancel = spec.buttons.size() == 1;
+      button->isCancel = layout.buttons.size() == 1;
       button->AddListener(b.handler, b.onClick);
       buttons_[b.handler] = button;
 
@@ -145,6 +145,6 @@ class CanvasWindow final : public StandInWindow {
 
 }  // namespace
 
-std::unique_ptr<StandInWindow> OpenWindow(const WindowSpec& spec) { return std::make_unique<CanvasWindow>(spec); }
+std::unique_ptr<StandInWindow> OpenWindow(const WindowSpec& layout) { return std::make_unique<CanvasWindow>(layout); }
 
 }  // namespace platform::ads
