@@ -94,6 +94,13 @@ void BM_ScriptedRun(benchmark::State& state) {
     std::ofstream(script) << "until window MainMenu 60\nbot on\nclick Start_OnClick\nframes "
                           << (MeasuredFrames() + kSettleFrames + 2) << "\nquit\n";
     std::vector<double> ms, stepMs, drawMs, calls;
+    // LUNDER_BENCH_CSV=FILE keeps every measured frame, to find what makes the long ones.
+    const char* csvPath = std::getenv("LUNDER_BENCH_CSV");
+    std::ofstream csv;
+    if (csvPath) {
+      csv.open(csvPath);
+      csv << "frame,frame_ms,step_ms,draw_ms,prev_swap_ms,text_renders,draw_calls,render_scale\n";
+    }
     bool menuSeen = false;
     int sinceStart = 0;
     double last = 0;
@@ -109,6 +116,9 @@ void BM_ScriptedRun(benchmark::State& state) {
         stepMs.push_back(s.stepSeconds * 1e3);
         drawMs.push_back(s.drawSeconds * 1e3);
         calls.push_back(s.drawCalls);
+        if (csv.is_open())
+          csv << s.frame << ',' << ms.back() << ',' << s.stepSeconds * 1e3 << ',' << s.drawSeconds * 1e3 << ','
+              << s.swapSeconds * 1e3 << ',' << s.textRenders << ',' << s.drawCalls << ',' << s.renderScale << '\n';
       }
       last = now;
     };

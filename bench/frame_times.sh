@@ -12,6 +12,7 @@ if [ ! -x "$build/bench/bench_frame_times" ]; then
   cmake --build "$build" --target bench_frame_times
 fi
 cores=${LUNDER_BENCH_CORES:-0,1}
-# llvmpipe sizes its thread pool from the machine, not from the affinity mask: say it.
-export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy
+# The window sizes llvmpipe's thread pool from the cores taskset leaves it (LP_NUM_THREADS,
+# when set, wins).
+export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 exec xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "$cores" "$build/bench/bench_frame_times" "$@"

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "engine/Device.h"
 #include "engine/UI.h"
 #include "engine/World.h"
+#include "frontend/ArenaScale.h"
 #include "frontend/InputMapper.h"
 #include "frontend/WindowSettings.h"
 #include "gl/GL.h"
@@ -124,32 +126,6 @@ struct GlWindow {
 };
 
 // --- What draws a frame ------------------------------------------------------------------
-// On a software renderer the arena is drawn smaller when frames run late and larger when
-// there is time to spare, so the game keeps its pace on any CPU.
-class ArenaScaleGovernor {
- public:
-  static constexpr float kMin = 0.4f, kMax = 1.f;
-  explicit ArenaScaleGovernor(float start) : scale_(std::clamp(start, kMin, kMax)) {}
-  float scale() const { return scale_; }
-  // The last frame's work in seconds (pacing left out); true when the scale changed.
-  bool Observe(double seconds) {
-    average_ = average_ < 0 ? seconds : average_ * 0.9 + seconds * 0.1;
-    if (++frames_ < 30) return false;
-    frames_ = 0;
-    float next = scale_;
-    if (average_ > 0.0145) next = std::max(kMin, scale_ - 0.05f);
-    else if (average_ < 0.0095) next = std::min(kMax, scale_ + 0.05f);
-    if (next == scale_) return false;
-    scale_ = next;
-    return true;
-  }
-
- private:
-  float scale_;
-  double average_ = -1;
-  int frames_ = 0;
-};
-
 bool IsSoftwareRenderer(const std::string& name) {
   for (const char* s : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer", "swrast"})
     if (name.find(s) != std::string::npos) return true;
@@ -164,7 +140,7 @@ struct Painter {
   std::optional<ArenaScaleGovernor> governor;
 
   // Pictures (--screenshot) are always drawn at full quality: they are not in a hurry.
-  bool Init(const std::string& renderer, bool forPictures, int width, int height) {
+  bool Init(const std::string& renderer, bool forPictures) {
     Quality q = IsSoftwareRenderer(renderer) && !forPictures ? Quality::Software : Quality::High;
     if (const char* env = std::getenv("LUNDER_QUALITY")) q = std::string(env) == "software" ? Quality::Software : Quality::High;
     scene.SetQuality(q);
@@ -172,9 +148,8 @@ struct Painter {
     if (const char* env = std::getenv("LUNDER_RENDER_SCALE")) {
       scene.SetRenderScale(static_cast<float>(std::atof(env)));
     } else if (q == Quality::Software) {
-      // Start near a quarter of a million arena pixels and let the frames decide.
-      const double pixels = std::max(1.0, static_cast<double>(width) * height);
-      governor.emplace(static_cast<float>(std::sqrt(250000.0 / pixels)));
+      // Start at the window's size and let the frames decide.
+      governor.emplace();
       scene.SetRenderScale(governor->scale());
     }
     return true;
@@ -265,6 +240,7 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");  // a touch also moves and presses the pointer
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // but a click is not a touch
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  TuneSoftwareRasterizer();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     engine::Debug::LogError(std::string("Window: SDL video does not start: ") + SDL_GetError());
     return 1;
@@ -293,7 +269,7 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
 
   const bool fixedStep = options.screenshotAt.has_value() || tuning.fixedStep;
   auto painter = std::make_unique<Painter>();
-  if (!painter->Init(renderer ? renderer : "", options.screenshotAt.has_value(), win.drawW, win.drawH)) {
+  if (!painter->Init(renderer ? renderer : "", options.screenshotAt.has_value())) {
     engine::Debug::LogError("Window: the renderer does not start (see the errors above)");
     painter.reset();
     win.Close();
@@ -331,6 +307,7 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
   double lastFrameEnd = WallSeconds();
   double lastStep = lastFrameEnd;
   bool sleepDisabled = false, cursorShown = true;
+  double lastSwapSeconds = 0;
 
   auto setPaused = [&](bool nowFocused, bool nowMinimized) {
     if (nowFocused != focused) world.SetApplicationFocus(nowFocused);
@@ -454,6 +431,8 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
     stats.textRenders = painter->atlas.rendersThisFrame();
     stats.width = win.drawW;
     stats.height = win.drawH;
+    stats.renderScale = painter->scene.renderScale();
+    stats.swapSeconds = lastSwapSeconds;
 
     if (pictureDue) {
       if (SaveFramePng(options.screenshotPath)) {
@@ -475,7 +454,9 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
       stats.frameSeconds = WallSeconds() - lastFrameEnd;
       g_observer.afterDraw(stats);
     }
+    const double swapStart = WallSeconds();
     SDL_GL_SwapWindow(win.window);
+    lastSwapSeconds = WallSeconds() - swapStart;
     if (painter->governor && painter->governor->Observe(WallSeconds() - lastFrameEnd))
       painter->scene.SetRenderScale(painter->governor->scale());
 
@@ -509,6 +490,7 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
 }
 
 int RunBareLoop(int width, int height, int frames, const std::function<void(const FrameStats&)>& onFrame) {
+  TuneSoftwareRasterizer();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
   GlWindow win;
   std::string error;

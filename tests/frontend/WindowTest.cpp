@@ -276,35 +276,64 @@ TEST_F(Window, AScreenshotThatCannotBeWrittenEndsWithAnError) {
 
 namespace {
 
-// A software renderer in real time draws the arena smaller and without the glow passes;
-// what is on screen must still be the arena's colours and the overlay where it belongs.
+// The average colour of an image rectangle (rows from the top).
+engine::Color MeanColour(const Image& img, int x0, int y0, int x1, int y1) {
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++n)
+      for (int c = 0; c < 3; ++c) sum[c] += img.at(x, y)[c];
+  const double k = n > 0 ? 1.0 / (255.0 * n) : 0;
+  return {static_cast<float>(sum[0] * k), static_cast<float>(sum[1] * k), static_cast<float>(sum[2] * k), 1};
+}
+
+// A software renderer in real time draws the arena with cheaper shading (light worked out
+// at the corners of the long boxes' stretches) and without the glow passes: what is on
+// screen must still be the same scene — the arena's colours, the floor as dark as the full
+// quality draws it, the overlay where it belongs.
 TEST_F(Window, TheSoftwareQualityPathDrawsTheSameScene) {
   frontend::WindowTuning tuning;
   tuning.vsync = false;
   tuning.rememberSettings = false;
   tuning.fixedStep = true;
   frontend::SetWindowTuning(tuning);
-  setenv("LUNDER_QUALITY", "software", 1);
-  const std::string png = (dir.path / "software.png").string();
-  frontend::FrameObserver obs;
-  obs.afterDraw = [&](const frontend::FrameStats& s) {
-    if (s.frame == 20) {
-      EXPECT_TRUE(frontend::SaveFramePng(png));
-    }
+  auto picture = [&](const char* quality, const std::string& png) {
+    setenv("LUNDER_QUALITY", quality, 1);
+    frontend::FrameObserver obs;
+    obs.afterDraw = [&](const frontend::FrameStats& s) {
+      if (s.frame == 20) EXPECT_TRUE(frontend::SaveFramePng(png));
+    };
+    frontend::SetFrameObserver(obs);
+    int frames = 0;
+    hooks.beforeFrame = [&frames] { return ++frames <= 20; };
+    const int code = RunWindow();
+    unsetenv("LUNDER_QUALITY");
+    frontend::SetFrameObserver({});
+    return code;
   };
-  frontend::SetFrameObserver(obs);
-  hooks.beforeFrame = [] { return engine::Time::frameCount() < 21; };
-  const int code = RunWindow();
-  unsetenv("LUNDER_QUALITY");
-  ASSERT_EQ(code, 0);
+  const std::string high = (dir.path / "high.png").string(), png = (dir.path / "software.png").string();
+  ASSERT_EQ(picture("high", high), 0);
+  ASSERT_EQ(picture("software", png), 0);
   harness::KeepShot(png, "demo-software");
-  const Image img = LoadPng(png);
+  const Image img = LoadPng(png), ref = LoadPng(high);
   ASSERT_TRUE(img.ok());
+  ASSERT_TRUE(ref.ok());
   EXPECT_GT(Find(img, harness::Whole(img), harness::IsArenaGlow).count, img.width * img.height / 100);
   const engine::Rect label = scene.buttonLabel->rectTransform()->ScreenRect();
   const harness::Box ink = Find(img, label, harness::IsWhite);
   ASSERT_GT(ink.count, 200);
   EXPECT_NEAR(ink.cx(), label.x + label.width / 2, 8);
+  // The track just ahead (above the button, clear of the arms): dark, in the arena's
+  // tint, within a third of the full quality's brightness.
+  const int x0 = img.width * 28 / 100, x1 = img.width * 72 / 100, y0 = img.height * 58 / 100,
+            y1 = img.height * 77 / 100;
+  const engine::Color soft = MeanColour(img, x0, y0, x1, y1), full = MeanColour(ref, x0, y0, x1, y1);
+  for (int c = 1; c < 3; ++c) {
+    SCOPED_TRACE("channel " + std::to_string(c));
+    EXPECT_GT((&soft.r)[c], (&full.r)[c] * 0.67f);
+    EXPECT_LT((&soft.r)[c], (&full.r)[c] * 1.33f);
+  }
+  EXPECT_LT(soft.g + soft.b, 0.4f) << "the floor should stay dark";
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct FrameStats {
   int drawCalls = 0;
   int textRenders = 0;         // texts rasterised this frame (0 while nothing changes)
   int width = 0, height = 0;   // drawable pixels
+  float renderScale = 1;       // the arena's size as a fraction of the window's
+  double swapSeconds = 0;      // showing the previous frame (a software renderer draws then)
 };
 
 // Process-wide, so a test can drive the window through app::Main too. beforeEvents runs

@@ -56,6 +56,14 @@ void main() {
 }
 )";
 
+// The arena as it is, stretched to the window (software quality).
+constexpr const char* kCopyFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uSrc;
+out vec4 oColor;
+void main() { oColor = texture(uSrc, vUV); }
+)";
+
 constexpr const char* kComposeFragment = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uScene;
@@ -82,7 +90,7 @@ void main() {
 PostProcess::~PostProcess() {
   FreeAll();
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  for (GLuint p : {downProgram_, blurProgram_, combineProgram_, composeProgram_})
+  for (GLuint p : {downProgram_, blurProgram_, combineProgram_, composeProgram_, copyProgram_})
     if (p) glDeleteProgram(p);
 }
 
@@ -92,7 +100,8 @@ bool PostProcess::Init() {
   blurProgram_ = gl::BuildProgram("glow-blur", kFullscreenVertex, kBlurFragment);
   combineProgram_ = gl::BuildProgram("glow-combine", kFullscreenVertex, kCombineFragment);
   composeProgram_ = gl::BuildProgram("compose", kFullscreenVertex, kComposeFragment);
-  if (!downProgram_ || !blurProgram_ || !combineProgram_ || !composeProgram_) return false;
+  copyProgram_ = gl::BuildProgram("copy", kFullscreenVertex, kCopyFragment);
+  if (!downProgram_ || !blurProgram_ || !combineProgram_ || !composeProgram_ || !copyProgram_) return false;
   uDownTexel_ = gl::Uniform(downProgram_, "uTexel");
   uSkyBottom_ = gl::Uniform(composeProgram_, "uSkyBottom");
   uSkyHorizon_ = gl::Uniform(composeProgram_, "uSkyHorizon");
@@ -205,13 +214,18 @@ void PostProcess::Blur(Target& src, Target& tmp) {
 
 void PostProcess::Compose(int windowWidth, int windowHeight) {
   if (plain_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDrawBuffer(GL_BACK);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    gl::CountDraw();
+    // A drawn pass, not a framebuffer blit: a software renderer blits through a more
+    // general and slower path.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(copyProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colorTex_);
+    DrawFullscreen();
     return;
   }
   glDisable(GL_DEPTH_TEST);

@@ -54,7 +54,7 @@ class PostProcess {
   Target quarter_, quarterTmp_, eighth_, eighthTmp_;
   bool plain_ = false;
   GLuint vao_ = 0;
-  GLuint downProgram_ = 0, blurProgram_ = 0, combineProgram_ = 0, composeProgram_ = 0;
+  GLuint downProgram_ = 0, blurProgram_ = 0, combineProgram_ = 0, composeProgram_ = 0, copyProgram_ = 0;
   GLint uDownTexel_ = -1, uBlurDir_ = -1, uSkyBottom_ = -1, uSkyHorizon_ = -1, uSkyTop_ = -1;
   float sky_[3][3] = {};
 };

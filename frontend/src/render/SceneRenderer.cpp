@@ -3,6 +3,7 @@
 #include "render/SceneRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <set>
@@ -47,9 +48,8 @@ void main() {
 }
 )";
 
-// The arena's surfaces. SOFTWARE (for renderers without a GPU) keeps the look but trades
-// exponentials for rational curves and leaves out the walls' grid and the floor's sheen.
-constexpr const char* kMeshFragment = R"(
+// The arena's surfaces as a GPU draws them: everything per pixel.
+constexpr const char* kMeshFragment = R"(#version 330 core
 in vec3 vWorld; in vec3 vNormal; in vec3 vLocal; in vec4 vColor; flat in vec4 vParams;
 uniform vec3 uEye;
 uniform vec3 uLightDir;
@@ -70,16 +70,6 @@ float gridLine(vec2 p, float width) {
   return 1.0 - min(min(g.x, g.y) / width, 1.0);
 }
 
-// exp(-k * d), or a rational curve of the same shape where exponentials are dear.
-float falloff(float k, float d) {
-#ifdef SOFTWARE
-  float x = k * d;
-  return 1.0 / (1.0 + x + 0.5 * x * x);
-#else
-  return exp(-k * d);
-#endif
-}
-
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -91,7 +81,7 @@ void main() {
   vec3 col;
   vec3 glow = vec3(0.0);
   if (mode == 3) {
-    // A glow shell around a glowing object (software quality): faint where seen edge on.
+    // A glow shell around a glowing object: faint where seen edge on.
     float x = dist * uFogDensity;
     oColor = vec4(vColor.rgb, vColor.a * ndv * ndv * (1.0 - 0.55 * x * x / (1.0 + x * x)));
     oGlow = vec4(0.0);
@@ -113,40 +103,147 @@ void main() {
     }
     // A soft light from the eye picks out what is close (the arms) without flattening
     // the arena.
-    lit += vec3(0.55, 0.55, 0.6) * ndv * falloff(0.5, dist);
+    lit += vec3(0.55, 0.55, 0.6) * ndv * exp(-0.5 * dist);
     col = vColor.rgb * lit;
     // Dark surfaces catch the arena's glow at grazing angles; close by (the arms) the rim
     // is strong, so the silhouette is outlined in neon.
     float edge = 1.0 - ndv;
-    col += uArena * edge * edge * edge * (0.22 + 0.6 * falloff(0.8, dist));
+    col += uArena * edge * edge * edge * (0.22 + 0.6 * exp(-0.8 * dist));
     float lum = dot(vColor.rgb, vec3(0.3, 0.59, 0.11));
     if (lum < 0.2) {
       // Dark floors and walls carry a faint grid in the arena colour: it shows speed.
       float line = 0.0;
       if (n.y > 0.9) line = gridLine(vWorld.xz, 1.1);
-#ifndef SOFTWARE
       else if (abs(n.y) < 0.2) line = gridLine(vec2(vWorld.z * 0.25, vWorld.y * 0.5), 1.0) * 0.6;
-#endif
-      float fade = falloff(0.02, dist);
+      float fade = exp(-0.02 * dist);
       col += uArena * line * 0.45 * fade;
       glow += uArena * line * 0.3 * fade;
-#ifndef SOFTWARE
       // A soft sheen of the arena colour on the floor, as if the glow were reflected.
       if (n.y > 0.9) col += uArena * 0.05 * (0.6 + 0.4 * sin(vWorld.z * 0.3 - uTime * 2.0));
-#endif
     }
   }
   float x = dist * uFogDensity;
-#ifdef SOFTWARE
-  float fog = x * x / (1.0 + x * x);
-#else
   float fog = 1.0 - exp(-x * x);
-#endif
   if (mode == 2) fog *= 0.55;
   col = mix(col, uFogColor, fog);
   glow *= 1.0 - fog;
   oColor = vec4(col, vColor.a);
   oGlow = vec4(glow, vColor.a);
+}
+)";
+
+// The same surfaces for a renderer without a GPU, which pays for every instruction of
+// every pixel on the CPU, branches taken or not. What depends on distance (fog, falloffs)
+// is worked out at the corners — long boxes are drawn in stretches, so corners are never
+// far apart — and the sun's light too, the faces being flat. A pixel works out only the
+// angle to the eye (the rim and the eye's light) and what can show on its surface (the
+// renderer picks the program per object): the floor light near it, the grid on a floor
+// seen from above. Rational curves stand in for the exponentials.
+constexpr const char* kSoftVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iParams;
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uArena;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+// Few interpolated values: each costs every pixel a few instructions. What is the same
+// across a face is passed flat.
+out vec3 vWorld; out vec3 vNormal; out vec3 vShade; out vec4 vLight;
+flat out vec3 vBase; flat out float vAlpha;
+
+float falloff(float k, float d) {
+  float x = k * d;
+  return 1.0 / (1.0 + x + 0.5 * x * x);
+}
+
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
+  mat3 nm = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
+  vec3 n = normalize(nm * aNormal * sign(dot(c0, cross(c1, c2))));
+  vec3 toEye = uEye - w.xyz;
+  float dist = length(toEye);
+  float ndv = max(dot(n, toEye / max(dist, 1e-4)), 0.0);
+  int mode = int(iParams.x + 0.5);
+  float x = dist * uFogDensity;
+  float fog = x * x / (1.0 + x * x);
+  vec4 shade = iColor;
+  float eyeLit = 0.0, rim = 0.0, grid = 0.0;
+  if (mode == 3) {
+    // A glow shell: the pixel makes it faint where it is seen edge on.
+    shade.a *= 1.0 - 0.55 * fog;
+    fog = 0.0;
+  } else if (mode == 2) {
+    shade.rgb *= 0.82 + 0.3 * ndv * ndv;
+    fog *= 0.55;
+  } else if (mode == 0) {
+    shade.rgb *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
+    eyeLit = falloff(0.5, dist);
+    rim = 0.22 + 0.6 * falloff(0.8, dist);
+    // Dark floors carry a faint grid in the arena colour: it shows speed.
+    if (n.y > 0.9 && dot(iColor.rgb, vec3(0.3, 0.59, 0.11)) < 0.2) grid = 0.45 * falloff(0.02, dist);
+  }
+  // What a pixel adds is fogged as the corner's own light is.
+  float clear = 1.0 - fog;
+  vWorld = w.xyz;
+  vNormal = n;
+  vBase = iColor.rgb;
+  vAlpha = shade.a;
+  vShade = mix(shade.rgb, uFogColor, fog);
+  vLight = vec4(eyeLit, rim, grid, 1.0) * clear;
+  gl_Position = uViewProj * w;
+}
+)";
+
+constexpr const char* kSoftFragment = R"(
+in vec3 vWorld; in vec3 vNormal; in vec3 vShade; in vec4 vLight;
+flat in vec3 vBase; flat in float vAlpha;
+uniform vec3 uEye;
+uniform vec3 uArena;
+uniform vec4 uPointPos[4];
+uniform vec3 uPointColor[4];
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out vec4 oGlow;
+
+void main() {
+  vec3 toEye = uEye - vWorld;
+  float ndv = max(dot(vNormal, toEye) * inversesqrt(max(dot(toEye, toEye), 1e-8)), 0.0);
+#ifdef SHELL
+  oColor = vec4(vShade, vAlpha * ndv * ndv);
+#else
+  // The eye's own light and the rim in the arena colour (vLight: their falloffs, the
+  // grid's and what the fog leaves).
+  float edge = 1.0 - ndv;
+  vec3 col = vShade + vBase * vec3(0.55, 0.55, 0.6) * (vLight.x * ndv) + uArena * (vLight.y * edge * edge * edge);
+#ifdef POINT
+  // The first point light only (the floor light), at a fixed index: an indexed uniform
+  // costs a gather per pixel.
+  vec3 d = uPointPos[0].xyz - vWorld;
+  float dd = max(dot(d, d), 1e-8);
+  float inv = inversesqrt(dd);
+  // uPointPos.w holds the reciprocal of the range here.
+  float att = max(1.0 - dd * inv * uPointPos[0].w, 0.0);
+  col += vBase * uPointColor[0] * (att * att * max(dot(vNormal, d), 0.0) * inv * vLight.w);
+#endif
+#ifdef GRID
+  vec2 p = vWorld.xz;
+  vec2 g = abs(fract(p - 0.5) - 0.5) / max(fwidth(p), vec2(1e-4));
+  col += uArena * (vLight.z * (1.0 - min(min(g.x, g.y) / 1.1, 1.0)));
+#endif
+  oColor = vec4(col, vAlpha);
+#endif
+  oGlow = vec4(0.0);
 }
 )";
 
@@ -226,18 +323,56 @@ SceneRenderer::~SceneRenderer() {
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
   if (particleVbo_) glDeleteBuffers(1, &particleVbo_);
   if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
-  for (GLuint p : {meshProgram_, particleProgram_})
-    if (p) glDeleteProgram(p);
+  FreeMeshPrograms();
+  if (particleProgram_) glDeleteProgram(particleProgram_);
 }
 
 bool SceneRenderer::BuildMeshProgram() {
-  const std::string fragment =
-      std::string("#version 330 core\n") + (quality_ == Quality::Software ? "#define SOFTWARE 1\n" : "") + kMeshFragment;
-  GLuint p = gl::BuildProgram(quality_ == Quality::Software ? "arena (software)" : "arena", kMeshVertex, fragment);
-  if (!p) return false;
-  if (meshProgram_) glDeleteProgram(meshProgram_);
-  meshProgram_ = p;
+  GLuint general = 0;
+  std::array<GLuint, kSurfaceKinds> kinds{};
+  auto freeBuilt = [&] {
+    if (general) glDeleteProgram(general);
+    for (GLuint p : kinds)
+      if (p) glDeleteProgram(p);
+  };
+  if (quality_ == Quality::Software) {
+    // The surfaces that add something per pixel get programs of their own; the others
+    // share the one that only shades the corners.
+    general = gl::BuildProgram("arena (software)", kSoftVertex, std::string("#version 330 core\n") + kSoftFragment);
+    if (!general) return false;
+    for (int k : {3, kLitGrid, kLitPoint, kLitGridPoint}) {
+      std::string defines = "#version 330 core\n";
+      if (k == 3) defines += "#define SHELL 1\n";
+      if (k == kLitGrid || k == kLitGridPoint) defines += "#define GRID 1\n";
+      if (k == kLitPoint || k == kLitGridPoint) defines += "#define POINT 1\n";
+      kinds[static_cast<std::size_t>(k)] =
+          gl::BuildProgram("arena (software, surface " + std::to_string(k) + ")", kSoftVertex, defines + kSoftFragment);
+      if (!kinds[static_cast<std::size_t>(k)]) {
+        freeBuilt();
+        return false;
+      }
+    }
+  } else {
+    general = gl::BuildProgram("arena", kMeshVertex, kMeshFragment);
+    if (!general) return false;
+  }
+  FreeMeshPrograms();
+  meshProgram_ = general;
+  kindPrograms_ = kinds;
   return true;
+}
+
+void SceneRenderer::FreeMeshPrograms() {
+  if (meshProgram_) glDeleteProgram(meshProgram_);
+  for (GLuint p : kindPrograms_)
+    if (p) glDeleteProgram(p);
+  meshProgram_ = 0;
+  kindPrograms_ = {};
+}
+
+GLuint SceneRenderer::ProgramFor(int kind) const {
+  const GLuint p = kindPrograms_[static_cast<std::size_t>(std::clamp(kind, 0, kSurfaceKinds - 1))];
+  return p ? p : meshProgram_;
 }
 
 void SceneRenderer::SetQuality(Quality q) {
@@ -298,6 +433,13 @@ const SceneRenderer::GpuMesh* SceneRenderer::Upload(const std::shared_ptr<const 
   GpuMesh g;
   g.source = mesh;
   mesh->GetBounds(&g.center, &g.extents);
+  // A box (every corner on its bounds) can be drawn in stretches by scaling copies of it.
+  g.box = true;
+  for (const Vector3& v : mesh->vertices)
+    for (int a = 0; a < 3 && g.box; ++a) {
+      const float d = std::fabs((&v.x)[a] - (&g.center.x)[a]);
+      g.box = std::fabs(d - (&g.extents.x)[a]) <= 1e-4f * std::max(1.f, (&g.extents.x)[a]);
+    }
   g.indexCount = static_cast<GLsizei>(mesh->indices.size());
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
@@ -349,6 +491,66 @@ void SceneRenderer::CollectLimbs(engine::World& world) {
   }
 }
 
+void SceneRenderer::SplitLongBox(const Item& item, const Mat4& m, Vector3 eye, bool lightNear, Vector3 lightPos,
+                                 float lightRange, int plainKind, int pointKind, std::vector<Item>& out) {
+  const GpuMesh& g = *item.mesh;
+  int axis = 0;
+  float longest = 0;
+  for (int a = 0; a < 3; ++a) {
+    const float len = Column(m, a).magnitude() * (&g.extents.x)[a] * 2;
+    if (len > longest) {
+      longest = len;
+      axis = a;
+    }
+  }
+  const float half = (&g.extents.x)[axis], mid = (&g.center.x)[axis];
+  // Stretches of this length (world units) are short enough for light and fog worked out
+  // at their corners.
+  constexpr float kStretch = 1.5f;
+  if (!g.box || !(half > 0) || longest <= kStretch * 3) {
+    Item whole = item;
+    whole.kind = lightNear ? pointKind : plainKind;
+    out.push_back(whole);
+    return;
+  }
+  const Vector3 along = Column(m, axis);
+  const float scale = along.magnitude();
+  const float unit = 1.f / std::max(scale, 1e-6f);  // mesh units per world unit
+  auto local = [&](Vector3 p) { return Vector3::Dot(p - m.Translation(), along) / std::max(scale * scale, 1e-12f); };
+  const float lo = mid - half, hi = mid + half;
+  // Short stretches near the eye, twice as long with each step away.
+  std::vector<float> cuts{lo, hi};
+  const float at = local(eye);
+  for (float step = kStretch; step < longest * 2; step *= 2) {
+    for (float c : {at - step * unit, at + step * unit})
+      if (c > lo && c < hi) cuts.push_back(c);
+  }
+  if (at > lo && at < hi) cuts.push_back(at);
+  // Only the stretch the point light reaches is drawn with it.
+  float lightLo = hi, lightHi = lo;
+  if (lightNear) {
+    const float l = local(lightPos), span = lightRange * 1.1f * unit;
+    lightLo = std::max(lo, l - span);
+    lightHi = std::min(hi, l + span);
+    for (float c : {lightLo, lightHi})
+      if (c > lo && c < hi) cuts.push_back(c);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const float p0 = cuts[i], p1 = cuts[i + 1];
+    if (!(p1 - p0 > 1e-4f * half)) continue;
+    Vector3 shift{}, stretch{1, 1, 1}, back{};
+    (&shift.x)[axis] = (p0 + p1) * 0.5f;
+    (&stretch.x)[axis] = (p1 - p0) / (2 * half);
+    (&back.x)[axis] = -mid;
+    const Mat4 pm = m * Mat4::Translate(shift) * Mat4::Scale(stretch) * Mat4::Translate(back);
+    Item part = item;
+    std::copy(pm.m.begin(), pm.m.end(), part.inst.model);
+    part.kind = lightNear && p0 < lightHi && p1 > lightLo ? pointKind : plainKind;
+    out.push_back(part);
+  }
+}
+
 void SceneRenderer::DrawBatches(std::vector<Item>& items, bool sortBackToFront) {
   if (items.empty()) return;
   if (sortBackToFront)
@@ -356,7 +558,9 @@ void SceneRenderer::DrawBatches(std::vector<Item>& items, bool sortBackToFront) 
   else
     // By mesh (one draw each), and near first inside a draw, so hidden surfaces are
     // rejected by depth before they are shaded.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    std::stable_sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
+      const GLuint pa = ProgramFor(a.kind), pb = ProgramFor(b.kind);
+      if (pa != pb) return pa < pb;
       if (a.mesh != b.mesh) return a.mesh < b.mesh;
       if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
       return a.depth < b.depth;
@@ -367,11 +571,15 @@ void SceneRenderer::DrawBatches(std::vector<Item>& items, bool sortBackToFront) 
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Instance)), data.data(), GL_STREAM_DRAW);
   std::size_t start = 0;
+  GLuint current = 0;
   while (start < items.size()) {
     std::size_t end = start + 1;
-    while (end < items.size() && items[end].mesh == items[start].mesh && items[end].mirrored == items[start].mirrored)
+    const GLuint program = ProgramFor(items[start].kind);
+    while (end < items.size() && items[end].mesh == items[start].mesh && items[end].mirrored == items[start].mirrored &&
+           ProgramFor(items[end].kind) == program)
       ++end;
     const GpuMesh* m = items[start].mesh;
+    if (program != current) glUseProgram(current = program);
     glFrontFace(items[start].mirrored ? GL_CCW : GL_CW);
     glBindVertexArray(m->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -395,27 +603,26 @@ void SceneRenderer::DrawHalos() {
   // Without a glow pass, glowing objects get two soft shells: a tight bright one and a
   // wide faint one, added over the scene.
   halos_.clear();
-  for (const std::vector<Item>* list : {&opaque_, &additive_})
-    for (const Item& item : *list) {
-      if (item.inst.params[0] != 2) continue;
-      Mat4 m;
-      std::copy(std::begin(item.inst.model), std::end(item.inst.model), m.m.begin());
-      const Vector3 half{Column(m, 0).magnitude() * item.mesh->extents.x, Column(m, 1).magnitude() * item.mesh->extents.y,
-                         Column(m, 2).magnitude() * item.mesh->extents.z};
-      const float thin = std::min(half.x, std::min(half.y, half.z));
-      if (!(thin > 0)) continue;
-      const float reach = std::clamp(thin * 1.6f, 0.06f, 0.3f);
-      for (int layer = 0; layer < 2; ++layer) {
-        const float h = layer == 0 ? reach : reach * 2.4f;
-        Item halo = item;
-        const Mat4 grown = m * Mat4::Scale({(half.x + h) / std::max(half.x, 1e-4f), (half.y + h) / std::max(half.y, 1e-4f),
-                                           (half.z + h) / std::max(half.z, 1e-4f)});
-        std::copy(grown.m.begin(), grown.m.end(), halo.inst.model);
-        halo.inst.color[3] = (layer == 0 ? 0.3f : 0.12f) * item.inst.color[3];
-        halo.inst.params[0] = 3;
-        halos_.push_back(halo);
-      }
+  for (const Item& item : haloSources_) {
+    Mat4 m;
+    std::copy(std::begin(item.inst.model), std::end(item.inst.model), m.m.begin());
+    const Vector3 half{Column(m, 0).magnitude() * item.mesh->extents.x, Column(m, 1).magnitude() * item.mesh->extents.y,
+                       Column(m, 2).magnitude() * item.mesh->extents.z};
+    const float thin = std::min(half.x, std::min(half.y, half.z));
+    if (!(thin > 0)) continue;
+    const float reach = std::clamp(thin * 1.6f, 0.06f, 0.3f);
+    for (int layer = 0; layer < 2; ++layer) {
+      const float h = layer == 0 ? reach : reach * 2.4f;
+      Item halo = item;
+      const Mat4 grown = m * Mat4::Scale({(half.x + h) / std::max(half.x, 1e-4f), (half.y + h) / std::max(half.y, 1e-4f),
+                                         (half.z + h) / std::max(half.z, 1e-4f)});
+      std::copy(grown.m.begin(), grown.m.end(), halo.inst.model);
+      halo.inst.color[3] = (layer == 0 ? 0.3f : 0.12f) * item.inst.color[3];
+      halo.inst.params[0] = 3;
+      halo.kind = 3;
+      halos_.push_back(halo);
     }
+  }
   if (halos_.empty()) return;
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
@@ -521,9 +728,13 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
                  bg.b + arenaRaw.b * 0.07f}, {bg.r * 0.5f, bg.g * 0.5f, bg.b * 0.7f});
   }
   // --- Gather --------------------------------------------------------------------------
+  const bool havePoint = !points.empty();
+  const Vector3 pointPos = havePoint ? WorldMatrix(points[0]->transform()).Translation() : Vector3{};
+  const float pointRange = havePoint ? points[0]->range : 0.f;
   opaque_.clear();
   additive_.clear();
   blended_.clear();
+  haloSources_.clear();
   if (rs)
     for (engine::Renderer* r : rs->renderers()) {
       if (!r->isVisible() || !(cam.cullingMask & (1 << r->gameObject().layer))) continue;
@@ -552,9 +763,25 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
       item.inst.color[3] = c.a;
       item.inst.params[0] = shading;
       item.inst.params[1] = item.inst.params[2] = item.inst.params[3] = 0;
-      if (c.a >= 0.999f) opaque_.push_back(item);
-      else if (shading == 2) additive_.push_back(item);
-      else blended_.push_back(item);
+      item.kind = static_cast<int>(shading);
+      std::vector<Item>& list = c.a >= 0.999f ? opaque_ : shading == 2 ? additive_ : blended_;
+      if (quality_ != Quality::Software) {
+        list.push_back(item);
+        continue;
+      }
+      if (shading == 2) haloSources_.push_back(item);
+      int plainKind = item.kind, pointKind = item.kind;
+      bool lightNear = false;
+      if (item.kind == 0) {
+        // The grid is drawn on dark floors, which only show when seen from above.
+        float top = centre.y;
+        for (int axis = 0; axis < 3; ++axis) top += std::fabs(m.at(axis, 1)) * (&g->extents.x)[axis];
+        const bool grid = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f < 0.2f && top < eye.y;
+        plainKind = grid ? kLitGrid : 0;
+        pointKind = grid ? kLitGridPoint : kLitPoint;
+        lightNear = havePoint && Vector3::Distance(centre, pointPos) < pointRange + reach.magnitude();
+      }
+      SplitLongBox(item, m, eye, lightNear, pointPos, pointRange, plainKind, pointKind, list);
     }
 
   // --- Opaque ------------------------------------------------------------------------
@@ -564,25 +791,35 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  glUseProgram(meshProgram_);
-  glUniformMatrix4fv(gl::Uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.data());
-  glUniform3f(gl::Uniform(meshProgram_, "uEye"), eye.x, eye.y, eye.z);
-  glUniform3f(gl::Uniform(meshProgram_, "uLightDir"), lightDir.x, lightDir.y, lightDir.z);
-  glUniform3f(gl::Uniform(meshProgram_, "uLightColor"), lightCol.r * 0.85f, lightCol.g * 0.85f, lightCol.b * 0.85f);
-  glUniform3f(gl::Uniform(meshProgram_, "uAmbient"), 0.07f + arenaRaw.r * 0.05f, 0.07f + arenaRaw.g * 0.05f,
-              0.1f + arenaRaw.b * 0.05f);
-  glUniform3f(gl::Uniform(meshProgram_, "uArena"), arenaRaw.r, arenaRaw.g, arenaRaw.b);
-  glUniform3f(gl::Uniform(meshProgram_, "uFogColor"), bg.r, bg.g, bg.b);
-  glUniform1f(gl::Uniform(meshProgram_, "uFogDensity"), 0.009f);
-  glUniform1f(gl::Uniform(meshProgram_, "uTime"), static_cast<float>(std::fmod(time, 1000.0)));
-  glUniform1i(gl::Uniform(meshProgram_, "uPointCount"), static_cast<GLint>(points.size()));
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Vector3 p = WorldMatrix(points[i]->transform()).Translation();
-    const engine::Color c = Scaled(points[i]->color(), points[i]->intensity);
-    const std::string idx = "[" + std::to_string(i) + "]";
-    glUniform4f(gl::Uniform(meshProgram_, ("uPointPos" + idx).c_str()), p.x, p.y, p.z, points[i]->range);
-    glUniform3f(gl::Uniform(meshProgram_, ("uPointColor" + idx).c_str()), c.r, c.g, c.b);
+  // Every arena program hears the frame's light, fog and eye.
+  std::array<GLuint, kSurfaceKinds + 1> programs{meshProgram_};
+  std::copy(kindPrograms_.begin(), kindPrograms_.end(), programs.begin() + 1);
+  for (GLuint program : programs) {
+    if (!program) continue;
+    glUseProgram(program);
+    glUniformMatrix4fv(gl::Uniform(program, "uViewProj"), 1, GL_FALSE, viewProj.data());
+    glUniform3f(gl::Uniform(program, "uEye"), eye.x, eye.y, eye.z);
+    glUniform3f(gl::Uniform(program, "uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(gl::Uniform(program, "uLightColor"), lightCol.r * 0.85f, lightCol.g * 0.85f, lightCol.b * 0.85f);
+    glUniform3f(gl::Uniform(program, "uAmbient"), 0.07f + arenaRaw.r * 0.05f, 0.07f + arenaRaw.g * 0.05f,
+                0.1f + arenaRaw.b * 0.05f);
+    glUniform3f(gl::Uniform(program, "uArena"), arenaRaw.r, arenaRaw.g, arenaRaw.b);
+    glUniform3f(gl::Uniform(program, "uFogColor"), bg.r, bg.g, bg.b);
+    glUniform1f(gl::Uniform(program, "uFogDensity"), 0.009f);
+    glUniform1f(gl::Uniform(program, "uTime"), static_cast<float>(std::fmod(time, 1000.0)));
+    glUniform1i(gl::Uniform(program, "uPointCount"), static_cast<GLint>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const Vector3 p = WorldMatrix(points[i]->transform()).Translation();
+      const engine::Color c = Scaled(points[i]->color(), points[i]->intensity);
+      const std::string idx = "[" + std::to_string(i) + "]";
+      // The software programs take the range's reciprocal (a multiply per pixel, not a division).
+      const float range = std::max(points[i]->range, 0.001f);
+      glUniform4f(gl::Uniform(program, ("uPointPos" + idx).c_str()), p.x, p.y, p.z,
+                  quality_ == Quality::Software ? 1.f / range : range);
+      glUniform3f(gl::Uniform(program, ("uPointColor" + idx).c_str()), c.r, c.g, c.b);
+    }
   }
+  glUseProgram(meshProgram_);
   DrawBatches(opaque_, false);
   if (quality_ == Quality::Software) DrawHalos();
 

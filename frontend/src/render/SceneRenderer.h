@@ -3,6 +3,7 @@
 // as billboards, in-world texts and world-space canvases, the first-person arms posed from
 // their animator; then the glow pass composes the frame.
 #pragma once
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +49,7 @@ class SceneRenderer {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     engine::Vector3 center{}, extents{};  // bounds in the mesh's own space
+    bool box = false;                     // every vertex on a corner of those bounds
   };
   struct Instance {
     float model[16];
@@ -59,24 +61,41 @@ class SceneRenderer {
     bool mirrored;
     float depth;  // distance from the camera (transparent sorting)
     Instance inst;
+    int kind = 0;  // the surface kind, which picks the program
   };
 
+  // Shading kinds: 0 lit, 1 unlit, 2 glowing, 3 glow shell; on a software renderer lit
+  // surfaces may also be drawn with the floor's grid and the point light, each such kind
+  // with a program of its own.
+  static constexpr int kShadingKinds = 4;
+  static constexpr int kLitGrid = 4, kLitPoint = 5, kLitGridPoint = 6, kSurfaceKinds = 7;
   bool BuildMeshProgram();
+  void FreeMeshPrograms();
+  // The program that draws that kind of surface: one of its own on a software renderer,
+  // else the one that draws them all.
+  GLuint ProgramFor(int kind) const;
   const GpuMesh* Upload(const std::shared_ptr<const engine::Mesh>& mesh);
   const Mat4& WorldMatrix(const engine::Transform& t);
   void CollectLimbs(engine::World& world);
   void DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems, int width,
                   int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera);
+  // A long box (the track, a wall) as stretches along its length, short near the eye; the
+  // stretch the point light reaches gets pointKind, the others plainKind. Other meshes
+  // and short boxes are added whole.
+  void SplitLongBox(const Item& item, const Mat4& world, engine::Vector3 eye, bool lightNear, engine::Vector3 lightPos,
+                    float lightRange, int plainKind, int pointKind, std::vector<Item>& out);
   void DrawBatches(std::vector<Item>& items, bool sortBackToFront);
   void DrawHalos();
   void DrawParticles(engine::World& world, const engine::Camera& cam, const Mat4& viewProj, engine::Vector3 eye);
 
   GLuint meshProgram_ = 0, particleProgram_ = 0;
+  std::array<GLuint, kSurfaceKinds> kindPrograms_{};
   GLuint instanceVbo_ = 0, particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;
   std::unordered_map<const engine::Transform*, Mat4> worldCache_;
   std::unordered_map<const engine::Transform*, LimbOffset> limbs_;
   std::vector<Item> opaque_, additive_, blended_, halos_;
+  std::vector<Item> haloSources_;  // glowing objects whole (software quality)
   std::vector<float> particleData_;
   PostProcess post_;
   float renderScale_ = 1;
