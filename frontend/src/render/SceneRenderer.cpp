@@ -781,6 +781,12 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
         pointKind = grid ? kLitGridPoint : kLitPoint;
         lightNear = havePoint && Vector3::Distance(centre, pointPos) < pointRange + reach.magnitude();
       }
+      if (&list != &opaque_) {
+        // See-through stretches would show the ends where they meet.
+        item.kind = lightNear ? pointKind : plainKind;
+        list.push_back(item);
+        continue;
+      }
       SplitLongBox(item, m, eye, lightNear, pointPos, pointRange, plainKind, pointKind, list);
     }
 

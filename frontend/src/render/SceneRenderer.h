@@ -79,9 +79,9 @@ class SceneRenderer {
   void CollectLimbs(engine::World& world);
   void DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems, int width,
                   int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera);
-  // A long box (the track, a wall) as stretches along its length, short near the eye; the
-  // stretch the point light reaches gets pointKind, the others plainKind. Other meshes
-  // and short boxes are added whole.
+  // A long opaque box (the track, a wall) as stretches along its length, short near the
+  // eye; the stretch the point light reaches gets pointKind, the others plainKind. Other
+  // meshes and short boxes are added whole.
   void SplitLongBox(const Item& item, const Mat4& world, engine::Vector3 eye, bool lightNear, engine::Vector3 lightPos,
                     float lightRange, int plainKind, int pointKind, std::vector<Item>& out);
   void DrawBatches(std::vector<Item>& items, bool sortBackToFront);

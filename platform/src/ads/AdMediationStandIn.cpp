@@ -122,7 +122,7 @@ class AdMediationStandIn final : public AdMediation, public std::enable_shared_f
     ads::WindowSpec layout;
     layout.name = "Offerwall";
     layout.placement = ads::WindowPlacement::FullScreen;
-    layout.texts = {{"OfferwallTitle", "Offers"}, {"OfferwallBody", "Complete an offer to earn a reward."}};
+    layout.texts = {{"OfferwallTitle", "Offers"}, {"OfferwallBody", "Complete an offer to earn a reward.", 2}};
     layout.buttons = {{"CloseOfferwall_OnClick", "Close", [self] { if (auto s = self.lock()) s->CloseOfferwall(); }, true}};
     offerwall_ = ads::OpenWindow(layout);
     host.Post([self] { if (auto s = self.lock()) s->OfferwallShown.Raise(); });

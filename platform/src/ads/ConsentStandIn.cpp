@@ -99,7 +99,8 @@ class ConsentStandIn final : public Consent, public std::enable_shared_from_this
     layout.texts = {{"ConsentTitle", "Your privacy"},
                   {"ConsentBody",
                    "We and our advertising partners would like to use your data to show you "
-                   "personalised advertisements. You can change your answer at any time."}};
+                   "personalised advertisements. You can change your answer at any time.",
+                   4}};
     layout.buttons = {
         {"Consent_OnClick", "Consent", [self] { if (auto s = self.lock()) s->Answer(true); }, true},
         {"NoConsent_OnClick", "Do not consent", [self] { if (auto s = self.lock()) s->Answer(false); }, true},

@@ -41,6 +41,7 @@ struct WindowButton {
 struct WindowText {
   std::string object;  // the text's object name
   std::string value;
+  int lines = 1;       // the height it is given, in lines (a paragraph wraps into them)
 };
 
 struct WindowSpec {

@@ -1,5 +1,6 @@
 // The stand-ins' windows as engine UI canvases: a full-screen page, a centred dialog or a
 // strip at the top or bottom, with texts and named buttons that scripts can click.
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -85,13 +86,14 @@ class CanvasWindow final : public StandInWindow {
     float y = strip ? -20.f : -80.f;
     for (const WindowText& t : layout.texts) {
       engine::GameObject* obj = Child(world, *panel, t.object);
-      AddRect(*obj, {0, 1}, {1, 1}, {0.5f, 1}, {0, y}, {-80, lineHeight});
+      const float height = lineHeight * static_cast<float>(std::max(1, t.lines));
+      AddRect(*obj, {0, 1}, {1, 1}, {0.5f, 1}, {0, y}, {-80, height});
       auto* text = obj->AddComponent<engine::Text>();
       text->fontSize = strip ? 48 : 56;
       text->alignment = engine::TextAnchor::MiddleCenter;
       text->SetText(t.value);
       texts_[t.object] = text;
-      y -= lineHeight;
+      y -= height;
     }
     const float count = static_cast<float>(layout.buttons.size());
     for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
