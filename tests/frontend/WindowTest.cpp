@@ -197,6 +197,55 @@ TEST_F(Window, PointerReturnAndEscapeReachTheControls) {
   EXPECT_EQ(scene.clicks, 3);
 }
 
+// A gamepad plugged in while the game runs works at once, unplugging it is harmless, and
+// plugging it in again works again: the A button presses the selected control each time.
+TEST_F(Window, AGamepadPluggedInWhileRunningPressesTheSelectedControl) {
+  // The offscreen window never has the keyboard focus, and SDL drops a pad's input for an
+  // application without it.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_Joystick* pad = nullptr;
+  int deviceIndex = -1, clicksAfterFirst = -1, clicksWhileUnplugged = -1;
+  auto plug = [&] {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Test pad";
+    deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(deviceIndex, 0) << SDL_GetError();
+    pad = SDL_JoystickOpen(deviceIndex);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+  };
+  auto pressA = [&](bool down) { SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, down ? 1 : 0); };
+  auto unplug = [&] {
+    SDL_JoystickClose(pad);
+    pad = nullptr;
+    SDL_JoystickDetachVirtual(deviceIndex);
+  };
+  frontend::FrameObserver obs;
+  obs.beforeEvents = [&](std::int64_t frame) {
+    if (frame == 1) engine::EventSystem::SetSelectedGameObject(&scene.buttonRect->gameObject());
+    if (frame == 2 || frame == 14) plug();
+    if (frame == 5 || frame == 17) pressA(true);
+    if (frame == 7 || frame == 19) pressA(false);
+    if (frame == 9) {
+      clicksAfterFirst = scene.clicks;
+      unplug();
+    }
+    if (frame == 12) clicksWhileUnplugged = scene.clicks;
+  };
+  frontend::SetFrameObserver(obs);
+  hooks.beforeFrame = [] { return engine::Time::frameCount() < 24; };
+  ASSERT_EQ(RunWindow(), 0);
+  if (pad) unplug();
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
+  EXPECT_EQ(clicksAfterFirst, 1);
+  EXPECT_EQ(clicksWhileUnplugged, 1);
+  EXPECT_EQ(scene.clicks, 2);
+}
+
 TEST_F(Window, F12SavesAPictureInThePicturesFolder) {
   const auto pictures = dir.path / "Pictures";
   setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
