@@ -158,7 +158,7 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 // Few interpolated values: each costs every pixel a few instructions. What is the same
 // across a face is passed flat.
-out vec3 vWorld; out vec3 vNormal; out vec3 vShade; out vec4 vLight;
+out vec3 vWorld; out vec3 vNormal; out vec3 vShade; out vec4 vLight; out vec3 vCorner;
 flat out vec3 vBase; flat out float vAlpha;
 
 float falloff(float k, float d) {
@@ -202,12 +202,16 @@ void main() {
   vAlpha = shade.a;
   vShade = mix(shade.rgb, uFogColor, fog);
   vLight = vec4(eyeLit, rim, grid, 1.0) * clear;
+  // Everything at the corner, for surfaces far enough from the eye that the angle to it
+  // changes slowly across them.
+  float edge = 1.0 - ndv;
+  vCorner = vShade + (iColor.rgb * vec3(0.55, 0.55, 0.6) * (eyeLit * ndv) + uArena * (rim * edge * edge * edge)) * clear;
   gl_Position = uViewProj * w;
 }
 )";
 
 constexpr const char* kSoftFragment = R"(
-in vec3 vWorld; in vec3 vNormal; in vec3 vShade; in vec4 vLight;
+in vec3 vWorld; in vec3 vNormal; in vec3 vShade; in vec4 vLight; in vec3 vCorner;
 flat in vec3 vBase; flat in float vAlpha;
 uniform vec3 uEye;
 uniform vec3 uArena;
@@ -217,6 +221,11 @@ layout(location = 0) out vec4 oColor;
 layout(location = 1) out vec4 oGlow;
 
 void main() {
+#ifdef CORNERS
+  oColor = vec4(vCorner, vAlpha);
+  oGlow = vec4(0.0);
+  return;
+#endif
   vec3 toEye = uEye - vWorld;
   float ndv = max(dot(vNormal, toEye) * inversesqrt(max(dot(toEye, toEye), 1e-8)), 0.0);
 #ifdef SHELL
@@ -340,9 +349,10 @@ bool SceneRenderer::BuildMeshProgram() {
     // share the one that only shades the corners.
     general = gl::BuildProgram("arena (software)", kSoftVertex, std::string("#version 330 core\n") + kSoftFragment);
     if (!general) return false;
-    for (int k : {3, kLitGrid, kLitPoint, kLitGridPoint}) {
+    for (int k : {3, kLitGrid, kLitPoint, kLitGridPoint, kLitFar}) {
       std::string defines = "#version 330 core\n";
       if (k == 3) defines += "#define SHELL 1\n";
+      if (k == kLitFar) defines += "#define CORNERS 1\n";
       if (k == kLitGrid || k == kLitGridPoint) defines += "#define GRID 1\n";
       if (k == kLitPoint || k == kLitGridPoint) defines += "#define POINT 1\n";
       kinds[static_cast<std::size_t>(k)] =
@@ -777,7 +787,16 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
         float top = centre.y;
         for (int axis = 0; axis < 3; ++axis) top += std::fabs(m.at(axis, 1)) * (&g->extents.x)[axis];
         const bool grid = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f < 0.2f && top < eye.y;
-        plainKind = grid ? kLitGrid : 0;
+        // Away from the eye (the walls) the angle to it changes slowly across a face: the
+        // corners' light will do.
+        Vector3 nearest = eye;
+        for (int axis = 0; axis < 3; ++axis) {
+          float halfWorld = 0;
+          for (int col = 0; col < 3; ++col) halfWorld += std::fabs(m.at(col, axis)) * (&g->extents.x)[col];
+          (&nearest.x)[axis] = std::clamp((&eye.x)[axis], (&centre.x)[axis] - halfWorld, (&centre.x)[axis] + halfWorld);
+        }
+        const bool far = Vector3::Distance(nearest, eye) > kCornersOnlyBeyond;
+        plainKind = grid ? kLitGrid : far ? kLitFar : 0;
         pointKind = grid ? kLitGridPoint : kLitPoint;
         lightNear = havePoint && Vector3::Distance(centre, pointPos) < pointRange + reach.magnitude();
       }

@@ -68,7 +68,8 @@ class SceneRenderer {
   // surfaces may also be drawn with the floor's grid and the point light, each such kind
   // with a program of its own.
   static constexpr int kShadingKinds = 4;
-  static constexpr int kLitGrid = 4, kLitPoint = 5, kLitGridPoint = 6, kSurfaceKinds = 7;
+  static constexpr int kLitGrid = 4, kLitPoint = 5, kLitGridPoint = 6, kLitFar = 7, kSurfaceKinds = 8;
+  static constexpr float kCornersOnlyBeyond = 4.f;  // world units from the eye
   bool BuildMeshProgram();
   void FreeMeshPrograms();
   // The program that draws that kind of surface: one of its own on a software renderer,
