@@ -19,10 +19,11 @@ using engine::Vector3;
 
 namespace {
 
-constexpr const char* kMeshVertex = R"(#version 330 core
+// What every arena vertex program starts with: the mesh's vertex, the instance, and the
+// vertex in the world.
+constexpr const char* kInstanceInputs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 iM0;
 layout(location = 4) in vec4 iM1;
 layout(location = 5) in vec4 iM2;
@@ -30,16 +31,22 @@ layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iParams;
 uniform mat4 uViewProj;
+
+vec4 worldPosition() { return mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0); }
+
+// Cofactors of the model's 3x3: the inverse transpose up to scale, so stretched boxes keep
+// true normals.
+vec3 worldNormal() {
+  vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
+  return mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal * sign(dot(c0, cross(c1, c2)));
+}
+)";
+
+constexpr const char* kMeshVertex = R"(
 out vec3 vWorld; out vec3 vNormal; out vec3 vLocal; out vec4 vColor; flat out vec4 vParams;
 void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 w = m * vec4(aPos, 1.0);
-  // Cofactors of the model's 3x3: the inverse transpose up to scale, so stretched boxes
-  // keep true normals.
-  vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
-  mat3 nm = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
-  float det = dot(c0, cross(c1, c2));
-  vNormal = nm * aNormal * sign(det);
+  vec4 w = worldPosition();
+  vNormal = worldNormal();
   vWorld = w.xyz;
   vLocal = aPos;
   vColor = iColor;
@@ -139,16 +146,7 @@ void main() {
 // angle to the eye (the rim and the eye's light) and what can show on its surface (the
 // renderer picks the program per object): the floor light near it, the grid on a floor
 // seen from above. Rational curves stand in for the exponentials.
-constexpr const char* kSoftVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 3) in vec4 iM0;
-layout(location = 4) in vec4 iM1;
-layout(location = 5) in vec4 iM2;
-layout(location = 6) in vec4 iM3;
-layout(location = 7) in vec4 iColor;
-layout(location = 8) in vec4 iParams;
-uniform mat4 uViewProj;
+constexpr const char* kSoftVertex = R"(
 uniform vec3 uEye;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -167,11 +165,8 @@ float falloff(float k, float d) {
 }
 
 void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 w = m * vec4(aPos, 1.0);
-  vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
-  mat3 nm = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
-  vec3 n = normalize(nm * aNormal * sign(dot(c0, cross(c1, c2))));
+  vec4 w = worldPosition();
+  vec3 n = normalize(worldNormal());
   vec3 toEye = uEye - w.xyz;
   float dist = length(toEye);
   float ndv = max(dot(n, toEye / max(dist, 1e-4)), 0.0);
@@ -347,7 +342,8 @@ bool SceneRenderer::BuildMeshProgram() {
   if (quality_ == Quality::Software) {
     // The surfaces that add something per pixel get programs of their own; the others
     // share the one that only shades the corners.
-    general = gl::BuildProgram("arena (software)", kSoftVertex, std::string("#version 330 core\n") + kSoftFragment);
+    const std::string vertex = std::string(kInstanceInputs) + kSoftVertex;
+    general = gl::BuildProgram("arena (software)", vertex, std::string("#version 330 core\n") + kSoftFragment);
     if (!general) return false;
     for (int k : {3, kLitGrid, kLitPoint, kLitGridPoint, kLitFar}) {
       std::string defines = "#version 330 core\n";
@@ -356,14 +352,14 @@ bool SceneRenderer::BuildMeshProgram() {
       if (k == kLitGrid || k == kLitGridPoint) defines += "#define GRID 1\n";
       if (k == kLitPoint || k == kLitGridPoint) defines += "#define POINT 1\n";
       kinds[static_cast<std::size_t>(k)] =
-          gl::BuildProgram("arena (software, surface " + std::to_string(k) + ")", kSoftVertex, defines + kSoftFragment);
+          gl::BuildProgram("arena (software, surface " + std::to_string(k) + ")", vertex, defines + kSoftFragment);
       if (!kinds[static_cast<std::size_t>(k)]) {
         freeBuilt();
         return false;
       }
     }
   } else {
-    general = gl::BuildProgram("arena", kMeshVertex, kMeshFragment);
+    general = gl::BuildProgram("arena", std::string(kInstanceInputs) + kMeshVertex, kMeshFragment);
     if (!general) return false;
   }
   FreeMeshPrograms();
