@@ -12,6 +12,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
 #include "run/GameManager.h"
+#include "screens/Reveal.h"
 #include "screens/ShopUIManager.h"
 #include "screens/iOSReviewRequest.h"
 #include "screens/uiManager.h"
@@ -24,7 +25,6 @@ using engine::Ref;
 using platform::Localisation;
 
 namespace {
-constexpr const char* kIgnoreTag = "Ignore";
 constexpr std::int32_t kCongratsLoops = 50;
 
 void SetShown(const Ref<GameObject>& obj, bool on) {
@@ -42,12 +42,6 @@ void ForEach(const std::vector<Ref<T>>& items, F&& f) {
 template <class T>
 T* At(const std::vector<Ref<T>>& items, std::size_t i) {
   return i < items.size() ? items[i].get() : nullptr;
-}
-
-void CollectShown(GameObject& obj, std::vector<Ref<GameObject>>& out) {
-  if (!obj.activeInHierarchy()) return;
-  if (!obj.CompareTag(kIgnoreTag)) out.emplace_back(&obj);
-  for (engine::Transform* child : obj.transform().children()) CollectShown(child->gameObject(), out);
 }
 
 bool IsOn(const char* key) { return PlayerPrefs::GetInt(key, 1) == 1; }
@@ -189,21 +183,9 @@ void GameOverUIManager::SwitchLayout(bool portrait) {
 
 void GameOverUIManager::IntroReveal() {
   if (!ActiveUI) return;
-  std::vector<Ref<GameObject>> listed;
-  CollectShown(*ActiveUI, listed);
+  std::vector<Ref<GameObject>> listed = ShownObjects(*ActiveUI);
   for (const Ref<GameObject>& obj : listed) obj->SetActive(false);
-  StartCoroutine(Reveal(std::move(listed)));
-}
-
-engine::Routine GameOverUIManager::Reveal(std::vector<Ref<GameObject>> listed) {
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    std::vector<GameObject*> hidden;
-    for (const Ref<GameObject>& obj : listed)
-      if (obj && !obj->activeSelf()) hidden.push_back(obj.get());
-    if (hidden.empty()) co_return;
-    hidden[static_cast<std::size_t>(platform::Random::Range(0, static_cast<int>(hidden.size())))]->SetActive(true);
-    co_await engine::WaitForSeconds{platform::Random::Range(kRevealGapMin, kRevealGapMax)};
-  }
+  StartCoroutine(RevealOneByOne(std::move(listed), kRevealGapMin, kRevealGapMax));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -79,7 +79,6 @@ class GameOverUIManager : public BaseMenuManager {
   void ChooseLayout();
   void SwitchLayout(bool portrait);
   void IntroReveal();
-  engine::Routine Reveal(std::vector<engine::Ref<engine::GameObject>> hidden);
   void Close();
 };
 

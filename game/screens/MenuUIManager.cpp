@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "platform/AudioCues.h"
 #include "platform/Random.h"
+#include "screens/Reveal.h"
 #include "screens/ShopUIManager.h"
 #include "screens/StoreUIManager.h"
 #include "screens/uiManager.h"
@@ -14,18 +15,6 @@ namespace VantorGames {
 
 using engine::GameObject;
 using engine::Ref;
-
-namespace {
-constexpr const char* kIgnoreTag = "Ignore";
-
-// Active objects of the subtree, root first, depth first, leaving out those tagged Ignore
-// (their children are still visited: the tag marks one object, not its branch).
-void CollectShown(GameObject& obj, std::vector<Ref<GameObject>>& out) {
-  if (!obj.activeInHierarchy()) return;
-  if (!obj.CompareTag(kIgnoreTag)) out.emplace_back(&obj);
-  for (engine::Transform* child : obj.transform().children()) CollectShown(child->gameObject(), out);
-}
-}  // namespace
 
 void MenuUIManager::Start() {
   engine::EventSystem::SetSelectedGameObject(StartObj.get());
@@ -40,22 +29,13 @@ void MenuUIManager::Start() {
 
 void MenuUIManager::Intro() {
   AudioCues::Play("load");
-  std::vector<Ref<GameObject>> listed;
-  CollectShown(gameObject(), listed);
+  std::vector<Ref<GameObject>> listed = ShownObjects(gameObject());
   for (const Ref<GameObject>& obj : listed) obj->SetActive(false);
   StartCoroutine(Reveal(std::move(listed)));
 }
 
 engine::Routine MenuUIManager::Reveal(std::vector<Ref<GameObject>> listed) {
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    std::vector<GameObject*> hidden;
-    for (const Ref<GameObject>& obj : listed)
-      if (obj && !obj->activeSelf()) hidden.push_back(obj.get());
-    // Something else showed the rest already: nothing left to wait for.
-    if (hidden.empty()) co_return;
-    hidden[static_cast<std::size_t>(platform::Random::Range(0, static_cast<int>(hidden.size())))]->SetActive(true);
-    co_await engine::WaitForSeconds{platform::Random::Range(kRevealGapMin, kRevealGapMax)};
-  }
+  co_await RevealOneByOne(std::move(listed), kRevealGapMin, kRevealGapMax);
   co_await engine::WaitForSeconds{0.5f};
 }
 
