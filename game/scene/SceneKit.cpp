@@ -1,6 +1,7 @@
 // SceneKit: object builders shared by the arena, the runner and the overlay.
 // Every builder names its object, because traces and scripts address objects by name.
 #include "scene/SceneKit.h"
+#include "screens/templates/WindowKit.h"
 
 namespace VantorGames::scene {
 
@@ -77,21 +78,13 @@ engine::RectTransform* FullRect(engine::World& world, engine::Transform* parent,
   return rt;
 }
 
+// The arena's UI looks as the windows do.
 engine::Image* AddImage(GameObject& obj, Color colour, std::string sprite) {
-  auto* img = obj.AddComponent<engine::Image>();
-  img->color = colour;
-  img->sprite = std::move(sprite);
-  return img;
+  return screens::Fill(obj, colour, std::move(sprite));
 }
 
 engine::Text* AddText(GameObject& obj, std::string text, int fontSize, Color colour, engine::TextAnchor alignment) {
-  auto* t = obj.AddComponent<engine::Text>();
-  t->fontSize = fontSize;
-  t->color = colour;
-  t->alignment = alignment;
-  t->fontStyle = engine::FontStyle::Bold;
-  if (!text.empty()) t->SetText(std::move(text));
-  return t;
+  return screens::Label(obj, std::move(text), fontSize, colour, alignment);
 }
 
 }  // namespace VantorGames::scene
