@@ -10,7 +10,6 @@
 #include "platform/CreditWallet.h"
 #include "platform/Localisation.h"
 #include "platform/PlayerPrefs.h"
-#include "platform/Random.h"
 #include "run/GameManager.h"
 #include "screens/Reveal.h"
 #include "screens/ShopUIManager.h"

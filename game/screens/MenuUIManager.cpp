@@ -5,7 +5,6 @@
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "platform/AudioCues.h"
-#include "platform/Random.h"
 #include "screens/Reveal.h"
 #include "screens/ShopUIManager.h"
 #include "screens/StoreUIManager.h"

@@ -345,9 +345,9 @@ bool SceneRenderer::BuildMeshProgram() {
     const std::string vertex = std::string(kInstanceInputs) + kSoftVertex;
     general = gl::BuildProgram("arena (software)", vertex, std::string("#version 330 core\n") + kSoftFragment);
     if (!general) return false;
-    for (int k : {3, kLitGrid, kLitPoint, kLitGridPoint, kLitFar}) {
+    for (int k : {kShell, kLitGrid, kLitPoint, kLitGridPoint, kLitFar}) {
       std::string defines = "#version 330 core\n";
-      if (k == 3) defines += "#define SHELL 1\n";
+      if (k == kShell) defines += "#define SHELL 1\n";
       if (k == kLitFar) defines += "#define CORNERS 1\n";
       if (k == kLitGrid || k == kLitGridPoint) defines += "#define GRID 1\n";
       if (k == kLitPoint || k == kLitGridPoint) defines += "#define POINT 1\n";
@@ -365,7 +365,31 @@ bool SceneRenderer::BuildMeshProgram() {
   FreeMeshPrograms();
   meshProgram_ = general;
   kindPrograms_ = kinds;
+  if (general) arenaPrograms_.push_back(LocateUniforms(general));
+  for (GLuint p : kinds)
+    if (p) arenaPrograms_.push_back(LocateUniforms(p));
   return true;
+}
+
+SceneRenderer::ArenaUniforms SceneRenderer::LocateUniforms(GLuint program) {
+  ArenaUniforms u;
+  u.program = program;
+  u.viewProj = gl::Uniform(program, "uViewProj");
+  u.eye = gl::Uniform(program, "uEye");
+  u.lightDir = gl::Uniform(program, "uLightDir");
+  u.lightColor = gl::Uniform(program, "uLightColor");
+  u.ambient = gl::Uniform(program, "uAmbient");
+  u.arena = gl::Uniform(program, "uArena");
+  u.fogColor = gl::Uniform(program, "uFogColor");
+  u.fogDensity = gl::Uniform(program, "uFogDensity");
+  u.time = gl::Uniform(program, "uTime");
+  u.pointCount = gl::Uniform(program, "uPointCount");
+  for (int i = 0; i < 4; ++i) {
+    const std::string idx = "[" + std::to_string(i) + "]";
+    u.pointPos[i] = gl::Uniform(program, ("uPointPos" + idx).c_str());
+    u.pointColor[i] = gl::Uniform(program, ("uPointColor" + idx).c_str());
+  }
+  return u;
 }
 
 void SceneRenderer::FreeMeshPrograms() {
@@ -374,6 +398,7 @@ void SceneRenderer::FreeMeshPrograms() {
     if (p) glDeleteProgram(p);
   meshProgram_ = 0;
   kindPrograms_ = {};
+  arenaPrograms_.clear();
 }
 
 GLuint SceneRenderer::ProgramFor(int kind) const {
@@ -497,18 +522,14 @@ void SceneRenderer::CollectLimbs(engine::World& world) {
   }
 }
 
-void SceneRenderer::SplitLongBox(const Item& item, const Mat4& m, Vector3 eye, bool lightNear, Vector3 lightPos,
-                                 float lightRange, int plainKind, int pointKind, std::vector<Item>& out) {
+void SceneRenderer::SplitLongBox(const Item& item, const Mat4& m, Vector3 reach, Vector3 eye, bool lightNear,
+                                 Vector3 lightPos, float lightRange, int plainKind, int pointKind,
+                                 std::vector<Item>& out) {
   const GpuMesh& g = *item.mesh;
   int axis = 0;
-  float longest = 0;
-  for (int a = 0; a < 3; ++a) {
-    const float len = Column(m, a).magnitude() * (&g.extents.x)[a] * 2;
-    if (len > longest) {
-      longest = len;
-      axis = a;
-    }
-  }
+  for (int a = 1; a < 3; ++a)
+    if ((&reach.x)[a] > (&reach.x)[axis]) axis = a;
+  const float longest = (&reach.x)[axis] * 2;
   const float half = (&g.extents.x)[axis], mid = (&g.center.x)[axis];
   // Stretches of this length (world units) are short enough for light and fog worked out
   // at their corners.
@@ -624,8 +645,8 @@ void SceneRenderer::DrawHalos() {
                                          (half.z + h) / std::max(half.z, 1e-4f)});
       std::copy(grown.m.begin(), grown.m.end(), halo.inst.model);
       halo.inst.color[3] = (layer == 0 ? 0.3f : 0.12f) * item.inst.color[3];
-      halo.inst.params[0] = 3;
-      halo.kind = 3;
+      halo.inst.params[0] = static_cast<float>(kShell);
+      halo.kind = kShell;
       halos_.push_back(halo);
     }
   }
@@ -779,18 +800,19 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
       int plainKind = item.kind, pointKind = item.kind;
       bool lightNear = false;
       if (item.kind == 0) {
-        // The grid is drawn on dark floors, which only show when seen from above.
-        float top = centre.y;
-        for (int axis = 0; axis < 3; ++axis) top += std::fabs(m.at(axis, 1)) * (&g->extents.x)[axis];
-        const bool grid = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f < 0.2f && top < eye.y;
-        // Away from the eye (the walls) the angle to it changes slowly across a face: the
-        // corners' light will do.
+        // The object's box in world axes, and its point nearest the eye.
         Vector3 nearest = eye;
+        float top = centre.y;
         for (int axis = 0; axis < 3; ++axis) {
           float halfWorld = 0;
           for (int col = 0; col < 3; ++col) halfWorld += std::fabs(m.at(col, axis)) * (&g->extents.x)[col];
           (&nearest.x)[axis] = std::clamp((&eye.x)[axis], (&centre.x)[axis] - halfWorld, (&centre.x)[axis] + halfWorld);
+          if (axis == 1) top += halfWorld;
         }
+        // The grid is drawn on dark floors, which only show when seen from above.
+        const bool grid = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f < 0.2f && top < eye.y;
+        // Away from the eye (the walls) the angle to it changes slowly across a face: the
+        // corners' light will do.
         const bool far = Vector3::Distance(nearest, eye) > kCornersOnlyBeyond;
         plainKind = grid ? kLitGrid : far ? kLitFar : 0;
         pointKind = grid ? kLitGridPoint : kLitPoint;
@@ -802,7 +824,7 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
         list.push_back(item);
         continue;
       }
-      SplitLongBox(item, m, eye, lightNear, pointPos, pointRange, plainKind, pointKind, list);
+      SplitLongBox(item, m, reach, eye, lightNear, pointPos, pointRange, plainKind, pointKind, list);
     }
 
   // --- Opaque ------------------------------------------------------------------------
@@ -813,31 +835,38 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   // Every arena program hears the frame's light, fog and eye.
-  std::array<GLuint, kSurfaceKinds + 1> programs{meshProgram_};
-  std::copy(kindPrograms_.begin(), kindPrograms_.end(), programs.begin() + 1);
-  for (GLuint program : programs) {
-    if (!program) continue;
-    glUseProgram(program);
-    glUniformMatrix4fv(gl::Uniform(program, "uViewProj"), 1, GL_FALSE, viewProj.data());
-    glUniform3f(gl::Uniform(program, "uEye"), eye.x, eye.y, eye.z);
-    glUniform3f(gl::Uniform(program, "uLightDir"), lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(gl::Uniform(program, "uLightColor"), lightCol.r * 0.85f, lightCol.g * 0.85f, lightCol.b * 0.85f);
-    glUniform3f(gl::Uniform(program, "uAmbient"), 0.07f + arenaRaw.r * 0.05f, 0.07f + arenaRaw.g * 0.05f,
-                0.1f + arenaRaw.b * 0.05f);
-    glUniform3f(gl::Uniform(program, "uArena"), arenaRaw.r, arenaRaw.g, arenaRaw.b);
-    glUniform3f(gl::Uniform(program, "uFogColor"), bg.r, bg.g, bg.b);
-    glUniform1f(gl::Uniform(program, "uFogDensity"), 0.009f);
-    glUniform1f(gl::Uniform(program, "uTime"), static_cast<float>(std::fmod(time, 1000.0)));
-    glUniform1i(gl::Uniform(program, "uPointCount"), static_cast<GLint>(points.size()));
+  const float ambient[3] = {0.07f + arenaRaw.r * 0.05f, 0.07f + arenaRaw.g * 0.05f, 0.1f + arenaRaw.b * 0.05f};
+  const float frameTime = static_cast<float>(std::fmod(time, 1000.0));
+  float lightAt[4][4] = {}, lightColour[4][3] = {};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3 p = WorldMatrix(points[i]->transform()).Translation();
+    const engine::Color c = Scaled(points[i]->color(), points[i]->intensity);
+    // The software programs take the range's reciprocal (a multiply per pixel, not a division).
+    const float range = std::max(points[i]->range, 0.001f);
+    const float w = quality_ == Quality::Software ? 1.f / range : range;
+    lightAt[i][0] = p.x;
+    lightAt[i][1] = p.y;
+    lightAt[i][2] = p.z;
+    lightAt[i][3] = w;
+    lightColour[i][0] = c.r;
+    lightColour[i][1] = c.g;
+    lightColour[i][2] = c.b;
+  }
+  for (const ArenaUniforms& u : arenaPrograms_) {
+    glUseProgram(u.program);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.data());
+    glUniform3f(u.eye, eye.x, eye.y, eye.z);
+    glUniform3f(u.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(u.lightColor, lightCol.r * 0.85f, lightCol.g * 0.85f, lightCol.b * 0.85f);
+    glUniform3fv(u.ambient, 1, ambient);
+    glUniform3f(u.arena, arenaRaw.r, arenaRaw.g, arenaRaw.b);
+    glUniform3f(u.fogColor, bg.r, bg.g, bg.b);
+    glUniform1f(u.fogDensity, 0.009f);
+    glUniform1f(u.time, frameTime);
+    glUniform1i(u.pointCount, static_cast<GLint>(points.size()));
     for (std::size_t i = 0; i < points.size(); ++i) {
-      const Vector3 p = WorldMatrix(points[i]->transform()).Translation();
-      const engine::Color c = Scaled(points[i]->color(), points[i]->intensity);
-      const std::string idx = "[" + std::to_string(i) + "]";
-      // The software programs take the range's reciprocal (a multiply per pixel, not a division).
-      const float range = std::max(points[i]->range, 0.001f);
-      glUniform4f(gl::Uniform(program, ("uPointPos" + idx).c_str()), p.x, p.y, p.z,
-                  quality_ == Quality::Software ? 1.f / range : range);
-      glUniform3f(gl::Uniform(program, ("uPointColor" + idx).c_str()), c.r, c.g, c.b);
+      glUniform4fv(u.pointPos[i], 1, lightAt[i]);
+      glUniform3fv(u.pointColor[i], 1, lightColour[i]);
     }
   }
   glUseProgram(meshProgram_);

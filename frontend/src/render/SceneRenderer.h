@@ -64,10 +64,10 @@ class SceneRenderer {
     int kind = 0;  // the surface kind, which picks the program
   };
 
-  // Shading kinds: 0 lit, 1 unlit, 2 glowing, 3 glow shell; on a software renderer lit
-  // surfaces may also be drawn with the floor's grid and the point light, each such kind
-  // with a program of its own.
-  static constexpr int kShadingKinds = 4;
+  // Surface kinds: the shading (0 lit, 1 unlit, 2 glowing, 3 glow shell), and on a software
+  // renderer lit surfaces with the floor's grid, the point light, both, or light from the
+  // corners only, each such kind with a program of its own.
+  static constexpr int kShell = 3;
   static constexpr int kLitGrid = 4, kLitPoint = 5, kLitGridPoint = 6, kLitFar = 7, kSurfaceKinds = 8;
   static constexpr float kCornersOnlyBeyond = 4.f;  // world units from the eye
   bool BuildMeshProgram();
@@ -75,6 +75,14 @@ class SceneRenderer {
   // The program that draws that kind of surface: one of its own on a software renderer,
   // else the one that draws them all.
   GLuint ProgramFor(int kind) const;
+  // An arena program and where its per-frame uniforms are (-1: the program has none).
+  struct ArenaUniforms {
+    GLuint program = 0;
+    GLint viewProj = -1, eye = -1, lightDir = -1, lightColor = -1, ambient = -1, arena = -1, fogColor = -1,
+          fogDensity = -1, time = -1, pointCount = -1;
+    GLint pointPos[4] = {-1, -1, -1, -1}, pointColor[4] = {-1, -1, -1, -1};
+  };
+  static ArenaUniforms LocateUniforms(GLuint program);
   const GpuMesh* Upload(const std::shared_ptr<const engine::Mesh>& mesh);
   const Mat4& WorldMatrix(const engine::Transform& t);
   void CollectLimbs(engine::World& world);
@@ -82,15 +90,17 @@ class SceneRenderer {
                   int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera);
   // A long opaque box (the track, a wall) as stretches along its length, short near the
   // eye; the stretch the point light reaches gets pointKind, the others plainKind. Other
-  // meshes and short boxes are added whole.
-  void SplitLongBox(const Item& item, const Mat4& world, engine::Vector3 eye, bool lightNear, engine::Vector3 lightPos,
-                    float lightRange, int plainKind, int pointKind, std::vector<Item>& out);
+  // meshes and short boxes are added whole. `reach`: the half lengths of the mesh's axes
+  // in the world.
+  void SplitLongBox(const Item& item, const Mat4& world, engine::Vector3 reach, engine::Vector3 eye, bool lightNear,
+                    engine::Vector3 lightPos, float lightRange, int plainKind, int pointKind, std::vector<Item>& out);
   void DrawBatches(std::vector<Item>& items, bool sortBackToFront);
   void DrawHalos();
   void DrawParticles(engine::World& world, const engine::Camera& cam, const Mat4& viewProj, engine::Vector3 eye);
 
   GLuint meshProgram_ = 0, particleProgram_ = 0;
   std::array<GLuint, kSurfaceKinds> kindPrograms_{};
+  std::vector<ArenaUniforms> arenaPrograms_;  // each built arena program once
   GLuint instanceVbo_ = 0, particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;
   std::unordered_map<const engine::Transform*, Mat4> worldCache_;
