@@ -1,7 +1,6 @@
 // Fuzz target: ToolkitJson::FromJson<T> over a record with every kind the toolkit stores
 // (numbers of each width, texts, absent values, lists, maps, nested and shared records,
 // enumerations, raw JSON). Whatever it accepts must write back to text it accepts again.
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "JsonSupport.h"
 #include "ostrel/json/ToolkitJson.h"
 
 using namespace Ostrel::ToolkitLibrary;
@@ -59,16 +59,6 @@ struct Everything {
   }
 };
 
-// JSON has no form for infinity or NaN; the writer puts null there, which a number field
-// then refuses. Such values cannot round-trip by design.
-bool HasNonFinite(const Json& j) {
-  if (j.is_number_float()) return !std::isfinite(j.get<double>());
-  if (j.is_structured())
-    for (const auto& e : j)
-      if (HasNonFinite(e)) return true;
-  return false;
-}
-
 template <class T>
 void RoundTrip(std::string_view text) {
   T value;
@@ -79,7 +69,7 @@ void RoundTrip(std::string_view text) {
   }
   const std::string written = ToolkitJson::ToJson(value);
   FUZZ_CHECK(!ToolkitJson::FromJson(written).is_discarded(), "written text is JSON");
-  if (HasNonFinite(ToolkitJson::ToJsonValue(value))) return;
+  if (lunder_fuzz::HasNonFinite(ToolkitJson::ToJsonValue(value))) return;
   T again;
   try {
     again = ToolkitJson::FromJson<T>(written);

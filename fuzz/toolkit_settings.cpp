@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "JsonSupport.h"
 #include "engine/Device.h"
 #include "ostrel/json/ToolkitJson.h"
 #include "ostrel/setup/ToolkitLibrarySettings.h"
@@ -13,13 +14,6 @@ using namespace Ostrel::ToolkitLibrary;
 
 namespace {
 
-bool HasNonFinite(const Json& j) {
-  if (j.is_number_float()) return !std::isfinite(j.get<double>());
-  if (j.is_structured())
-    for (const auto& e : j)
-      if (HasNonFinite(e)) return true;
-  return false;
-}
 
 // Reads everything the services read, so a missing record or odd value shows up here.
 std::size_t Touch(const ToolkitLibrarySettings& s) {
@@ -66,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t seen = Touch(*settings);
 
   const Json written = ToolkitJson::ToJsonValue(*settings);
-  if (HasNonFinite(written)) return 0;  // no JSON form for these
+  if (lunder_fuzz::HasNonFinite(written)) return 0;  // no JSON form for these
   const std::string text = ToolkitJson::ToJsonString(written);
   std::shared_ptr<ToolkitLibrarySettings> again;
   try {
