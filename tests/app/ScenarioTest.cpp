@@ -110,5 +110,32 @@ TEST(TraceMatch, FindsLinesInOrderAndReportsTheFirstMissing) {
   EXPECT_THROW(ReadExpected("{\"ev\":\n"), std::runtime_error);
 }
 
+TEST(TraceMatch, AnAbsentLineMustNotOccurBetweenItsNeighbours) {
+  using nlohmann::json;
+  const std::vector<json> trace = ReadTrace(
+      R"({"f":0,"ev":"log","message":"a"})" "\n"
+      R"({"f":1,"ev":"cue","name":"crash"})" "\n"
+      R"({"f":2,"ev":"log","message":"b"})" "\n"
+      R"({"f":3,"ev":"cue","name":"Jump"})" "\n");
+  struct Case {
+    const char* expected;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"{\"message\":\"a\"}\n!{\"name\":\"crash\"}\n{\"message\":\"b\"}\n", false},
+      {"{\"message\":\"b\"}\n!{\"name\":\"crash\"}\n{\"name\":\"Jump\"}\n", true},
+      {" !{\"name\":\"Jump\"}\n{\"message\":\"b\"}\n", true},   // first: from the start of the trace
+      {"!{\"name\":\"crash\"}\n{\"message\":\"b\"}\n", false},
+      {"{\"message\":\"b\"}\n!{\"name\":\"Jump\"}\n", false},   // last: to the end of the trace
+      {"{\"name\":\"Jump\"}\n!{\"name\":\"crash\"}\n", true},
+  };
+  for (const Case& c : cases) {
+    const std::string why = MatchInOrder(ReadExpected(c.expected), trace);
+    EXPECT_EQ(why.empty(), c.matches) << c.expected << why;
+  }
+  const std::string why = MatchInOrder(ReadExpected("{\"message\":\"a\"}\n!{\"name\":\"crash\"}\n{\"message\":\"b\"}\n"), trace);
+  EXPECT_NE(why.find("expected line 2 must not occur there"), std::string::npos) << why;
+}
+
 }  // namespace
 }  // namespace apptest

@@ -1,5 +1,6 @@
 // The scenario matcher: a greedy subsequence search, which is exact for "in order" since
-// taking the earliest match never rules out a later one.
+// taking the earliest match never rules out a later one. Absent lines are checked over the
+// stretch between those earliest matches.
 #include "TraceMatch.h"
 
 #include <cmath>
@@ -31,9 +32,10 @@ std::vector<ExpectedLine> ReadExpected(const std::string& text) {
     ++no;
     auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
-    json j = json::parse(line, nullptr, false);
+    const bool absent = line[first] == '!';
+    json j = json::parse(absent ? line.substr(first + 1) : line, nullptr, false);
     if (!j.is_object()) throw std::runtime_error("expected-file line " + std::to_string(no) + " is not a JSON object");
-    out.push_back({no, std::move(j)});
+    out.push_back({no, std::move(j), absent});
   }
   return out;
 }
@@ -63,10 +65,29 @@ bool FieldsMatch(const json& expected, const json& actual) {
 
 std::string MatchInOrder(const std::vector<ExpectedLine>& expected, const std::vector<json>& trace) {
   std::size_t at = 0;
+  std::vector<const ExpectedLine*> absent;  // since the last line found
+  // An absent line that occurs in [at, end) is the failure.
+  auto occurred = [&](std::size_t end) -> std::string {
+    for (const ExpectedLine* a : absent)
+      for (std::size_t k = at; k < end; ++k)
+        if (FieldsMatch(a->fields, trace[k])) {
+          std::ostringstream why;
+          why << "expected line " << a->lineNo << " must not occur there, but trace line " << k + 1
+              << " matches it: " << trace[k].dump() << "\n";
+          return why.str();
+        }
+    return {};
+  };
   for (const ExpectedLine& e : expected) {
+    if (e.absent) {
+      absent.push_back(&e);
+      continue;
+    }
     std::size_t i = at;
     while (i < trace.size() && !FieldsMatch(e.fields, trace[i])) ++i;
     if (i < trace.size()) {
+      if (std::string why = occurred(i); !why.empty()) return why;
+      absent.clear();
       at = i + 1;
       continue;
     }
@@ -76,7 +97,7 @@ std::string MatchInOrder(const std::vector<ExpectedLine>& expected, const std::v
     for (std::size_t k = at; k < trace.size() && k < at + 40; ++k) why << "  " << trace[k].dump() << "\n";
     return why.str();
   }
-  return {};
+  return occurred(trace.size());
 }
 
 }  // namespace apptest
