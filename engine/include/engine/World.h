@@ -93,8 +93,13 @@ class World {
   // --- The frame ------------------------------------------------------------------
   // One frame of `unscaledDt` seconds (clamped to Time::maximumDeltaTime()):
   // input, starts, fixed steps, updates, routines, tweens, late systems, destruction.
+  // While the application is paused a frame only moves the unscaled clock (and the frame
+  // count) and latches input: no starts, fixed steps, updates, routines, tweens or late
+  // systems, so everything on game time stands still and goes on from there on return.
   void Step(float unscaledDt);
-  void SetApplicationPaused(bool paused);  // OnApplicationPause on every component
+  // Sets the pause, then tells every component (OnApplicationPause).
+  void SetApplicationPaused(bool paused);
+  bool applicationPaused() const;
   void SetApplicationFocus(bool focused);
   void NotifyQuit();                       // OnApplicationQuit on every component
   // Routines waiting on outside work (AsyncResult) right now.

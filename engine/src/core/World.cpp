@@ -360,15 +360,29 @@ void World::Step(float unscaledDt) {
   };
 
   // --- Time ------------------------------------------------------------------------
+  // A paused application gets no game time: what it owed stays owed, nothing catches up.
   float udt = std::isfinite(unscaledDt) ? std::clamp(unscaledDt, 0.f, m.maxDt) : 0.f;
   m.udt = udt;
-  m.dt = udt * m.timeScale;
+  m.dt = m.applicationPaused ? 0.f : udt * m.timeScale;
   m.utime += udt;
   m.time += m.dt;
   m.PublishClock();
 
   // --- Input -----------------------------------------------------------------------
   m.input.Latch();
+
+  // --- Paused: the frame ends here -----------------------------------------------------
+  // A phone gives a paused application no frames at all; here the window goes on drawing,
+  // so the frame runs but nothing of the game does. Realtime waits keep their deadlines on
+  // the unscaled clock, so one that fell due meanwhile ends in the first frame after the
+  // return. Only what was already destroyed (a script's click may close a screen) is freed.
+  if (m.applicationPaused) {
+    m.RunDestruction();
+    ++m.frame;
+    m.inStep = false;
+    m.PublishClock();
+    return;
+  }
 
   // --- Starts ----------------------------------------------------------------------
   m.RunStarts();
@@ -434,10 +448,13 @@ void ForEachAwakeComponent(const std::vector<GameObject*>& objs, void (*call)(Co
 
 void World::SetApplicationPaused(bool paused) {
   CurrentScope scope(this);
+  impl_->applicationPaused = paused;
   ForEachAwakeComponent(objects_, [](Component& c, bool p) {
     try { c.OnApplicationPause(p); } catch (...) { LogCaught(std::current_exception()); }
   }, paused);
 }
+
+bool World::applicationPaused() const { return impl_->applicationPaused; }
 
 void World::SetApplicationFocus(bool focused) {
   CurrentScope scope(this);

@@ -90,6 +90,7 @@ struct World::Impl {
   double time = 0, utime = 0, accumulator = 0;
   std::int64_t frame = 0, fixedCount = 0;
   bool inFixed = false, inStep = false;
+  bool applicationPaused = false;  // frames still come, game time does not move
 
   // --- Routines, tweens, input
   std::map<std::uint64_t, std::unique_ptr<RoutineRecord>> routines;
