@@ -278,6 +278,9 @@ void GameManager::GamePaused(bool paused) {
   if (player) {
     player->Ready = true;
     player->StopRunning();
+    // Held means held: gravity would otherwise drop a runner paused in mid-jump onto the
+    // block it was clearing while the countdown runs.
+    player->HoldStill();
   }
   _conCount = 3;
   Time::SetTimeScale(_tempTime);
@@ -320,8 +323,13 @@ void GameManager::KillPlayer() {
   if (gameover) return;
   _gamePlaying = false;
   gameover = true;
+  // A resume countdown still running would release the dead runner when it ends.
+  if (continueRing) Tweens::Cancel(continueRing->gameObject());
+  SetShown(continueObj, false);
+  _conCount = 3;
   Time::SetTimeScale(1);
   if (player) {
+    player->LetGo();
     player->IsDead = true;
     player->Dead();
   }
@@ -385,6 +393,7 @@ void GameManager::ContinueCountDown() {
 void GameManager::ContinueGo() {
   _gamePlaying = true;
   if (player) {
+    player->LetGo();
     player->IsDead = false;
     player->Ready = false;
   }

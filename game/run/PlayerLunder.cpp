@@ -224,6 +224,22 @@ void PlayerLunder::StopRunning() {
   if (_animation) _animation->Stop("CameraRunLong");
 }
 
+void PlayerLunder::HoldStill() {
+  // A body already kinematic (the intro flight) is held anyway and is not ours to free.
+  if (_heldStill || !_rigidbody || _rigidbody->isKinematic()) return;
+  _heldVelocity = _rigidbody->velocity();
+  _rigidbody->SetIsKinematic(true);
+  _heldStill = true;
+}
+
+void PlayerLunder::LetGo() {
+  if (!_heldStill) return;
+  _heldStill = false;
+  if (!_rigidbody) return;
+  _rigidbody->SetIsKinematic(false);
+  _rigidbody->SetVelocity(_heldVelocity);
+}
+
 void PlayerLunder::InShop(int i, bool inThere) {
   if (animator) animator->SetBool(i == 0 ? ShopArms : Shop, inThere);
 }

@@ -38,6 +38,8 @@ class PlayerLunder : public engine::Component {
   engine::Vector3 _lastPosition{};
   float _remoteHoldTime = 0.1f;
   float _remoteDuration = 1;
+  bool _heldStill = false;                         // the body is frozen by HoldStill
+  engine::Vector3 _heldVelocity{};                 // its velocity when it was frozen
 
   static const std::int32_t Jump1, Crashed, Running, ShopArms, Shop;
 
@@ -60,6 +62,10 @@ class PlayerLunder : public engine::Component {
   void ArmsOff();
   void Dead();
   void StopRunning();
+  // Freezes the body where it is (no gravity, no motion) until LetGo, which gives it back
+  // the velocity it had, so a jump interrupted by a countdown goes on where it stopped.
+  void HoldStill();
+  void LetGo();
   void PlayerArmsIdle(float time);
   void PlayerArmsOffScreen();
   void InShop(int i, bool inThere);

@@ -77,6 +77,54 @@ TEST_F(ControllerTest, AResumeDuringARunCountsDownThenRestoresTheSpeed) {
   EXPECT_GT(gm().player->transform().position().z, z) << "the run goes on";
 }
 
+TEST_F(ControllerTest, AResumeInMidJumpHoldsTheRunnerInTheAirThenTheJumpGoesOn) {
+  StartRun();
+  Frames(30);  // standing on the floor again after the start
+  Tap();
+  Frames(20);  // rising
+  engine::Rigidbody& body = *gm().player->_rigidbody;
+  world().SetApplicationPaused(true);
+  Frames(10);
+  const engine::Vector3 at = gm().player->transform().position();
+  const engine::Vector3 velocity = body.velocity();
+  world().SetApplicationPaused(false);
+  ASSERT_GT(at.y, 0.5f) << "the runner is in the air";
+  for (int i = 0; i < 170; ++i) {  // the countdown is 3 s of game time
+    Frame();
+    const engine::Vector3 now = gm().player->transform().position();
+    ASSERT_EQ(now.y, at.y) << "frame " << i << ": the held runner must not fall";
+    ASSERT_EQ(now.z, at.z) << "frame " << i;
+  }
+  ASSERT_TRUE(RunUntil([this] { return gm()._gamePlaying && !gm().player->Ready; }, 1));
+  EXPECT_NEAR(body.velocity().y, velocity.y, 0.25f) << "the jump goes on at the speed it had";
+  ASSERT_TRUE(RunUntil([&] { return gm().player->transform().position().y < at.y; }, 2));
+  EXPECT_TRUE(RunUntil([this] { return gm().player->_grounded; }, 2)) << "and lands";
+  EXPECT_FALSE(gm().gameover);
+}
+
+TEST_F(ControllerTest, ADeathDuringAResumeCountdownEndsIt) {
+  StartRun();
+  PassGate();
+  world().SetApplicationPaused(true);
+  world().SetApplicationPaused(false);
+  Frames(70);  // showing "2"
+  ASSERT_TRUE(gm().continueObj->activeSelf());
+  ClearTrace();
+  gm().KillPlayer();  // a block dropped onto the held runner
+  EXPECT_FALSE(gm().continueObj->activeSelf()) << "the overlay goes with the countdown";
+  EXPECT_FALSE(engine::Tweens::IsTweening(gm().continueRing->gameObject()));
+  EXPECT_EQ(gm()._conCount, 3);
+  EXPECT_FALSE(gm().player->_rigidbody->isKinematic()) << "the dead runner falls";
+  Frames(300);
+  EXPECT_EQ(Cues("clock"), 0);
+  for (const Json& e : Events("music"))
+    EXPECT_NE(e["name"], "FutureWorld_PressOn_Loop") << "the dead run must not start again";
+  EXPECT_TRUE(gm().player->IsDead);
+  EXPECT_FALSE(gm()._gamePlaying);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1);
+  EXPECT_TRUE(WindowOpen("Continue") || WindowOpen("GameOver"));
+}
+
 TEST_F(ControllerTest, AResumeOutsideARunChangesNothing) {
   ReachMenu();
   world().SetApplicationPaused(true);
