@@ -43,19 +43,24 @@ void TutorialManager::tutorial() {
   if (Background) Background->gameObject().SetActive(true);
   if (tutorialMessaage) tutorialMessaage->gameObject().SetActive(true);
   engine::Time::SetTimeScale(0.6f);
+  _slowMotion = true;
   tutorialInt += 1;
 }
 
 void TutorialManager::tutGo() {
   Hide();
   if (tempTime > 0) engine::Time::SetTimeScale(tempTime);
+  _slowMotion = false;
   PlayerPrefs::SetInt("Tutorial", tutorialInt);
   PlayerPrefs::Save();
 }
 
 void TutorialManager::tutClear() {
   Hide();
-  if (tempTime > 0) engine::Time::SetTimeScale(tempTime);
+  // Every deadly contact clears the tutorial, also the ones after the crash has set the
+  // speed to 1: only a slow motion of ours may be undone here, never the crash's speed.
+  if (_slowMotion && tempTime > 0) engine::Time::SetTimeScale(tempTime);
+  _slowMotion = false;
 }
 
 }  // namespace VantorGames

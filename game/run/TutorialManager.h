@@ -14,6 +14,7 @@ class TutorialManager : public engine::Component {
   engine::Ref<engine::Image> Background;
   std::int32_t tutorialInt = 0;               // 0, 1: message still to show; 2+: finished
   std::int32_t loops = 0;                     // loops of the current run, from the gate
+  bool _slowMotion = false;                   // a message has the game in slow motion
 
   void tutorial();
   void tutGo();

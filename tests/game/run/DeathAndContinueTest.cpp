@@ -152,17 +152,24 @@ TEST_F(DeathAndContinueTest, AnUntouchedOfferEndsTheRunOnTime) {
 
 TEST_F(DeathAndContinueTest, ASecondContactInTheSameDeathIsIgnored) {
   StartRun();
-  LoopsThenCrash(1);
+  // Faster than 1 when the runner passes the tutorial trigger on its way to the block.
+  LoopsThenCrash(3);
   const int crashes = Cues("crash");
   gm().KillPlayer();
   Frames(3);
   EXPECT_EQ(Cues("crash"), crashes);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1) << "the tutorial's clean-up brings back no old speed";
   WaitForContinueScreen();
   Frames(3);
   int opened = 0;
   for (const Json& e : Events("window"))
     if (e["name"] == "Continue" && e["op"] == "open") ++opened;
   EXPECT_EQ(opened, 1);
+  const double offered = engine::Time::unscaledTime();
+  ASSERT_TRUE(RunUntil([this] { return WindowOpen("GameOver"); }, 5));
+  EXPECT_NEAR(engine::Time::unscaledTime() - offered, 3.1, 0.1) << "the offer runs its 3 s at speed 1";
+  Click("Rerun");
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1) << "and the next run starts at 1";
 }
 
 TEST_F(DeathAndContinueTest, CleanScoreModeEndsTheRunWithoutAnOffer) {
