@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <map>
+
 #include "WindowHarness.h"
 #include "engine/Device.h"
 #include "engine/Time.h"
@@ -124,9 +126,11 @@ TEST_F(Window, UnchangedTextsAreRasterisedOnceAndAChangedOneOnce) {
 TEST_F(Window, FocusLossPausesTheGameAndMinimisingStopsItsFrames) {
   auto* probe = world.CreateGameObject("probe")->AddComponent<PauseProbe>();
   std::int64_t framesWhileMinimised = -1, loops = 0;
+  std::map<std::int64_t, double> gameTime;  // before each frame's events
   frontend::FrameObserver obs;
   obs.beforeEvents = [&](std::int64_t frame) {
     ++loops;
+    gameTime.emplace(frame, engine::Time::time());
     if (frame == 3 && probe->pauses.empty()) PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     if (frame == 6 && probe->pauses.size() == 1) PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     if (frame == 9 && framesWhileMinimised < 0) {
@@ -144,6 +148,10 @@ TEST_F(Window, FocusLossPausesTheGameAndMinimisingStopsItsFrames) {
   hooks.beforeFrame = [] { return engine::Time::frameCount() < 14; };
   ASSERT_EQ(RunWindow(), 0);
   EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false, true, false}));
+  // Frames 3 to 5 ran and drew unfocused: the game's time stood still through them.
+  EXPECT_GT(gameTime[3], gameTime[2]);
+  EXPECT_EQ(gameTime[6], gameTime[3]);
+  EXPECT_GT(gameTime[7], gameTime[6]);
 }
 
 }  // namespace
