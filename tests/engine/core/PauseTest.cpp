@@ -117,7 +117,7 @@ TEST_F(PausedWorld, NothingOfTheGameMovesWhileFramesGoOn) {
   EXPECT_LT(faller->transform().position().y, fallerAt.y) << "the body falls again";
 }
 
-TEST_F(PausedWorld, TimeScaleAndClicksBetweenFramesStillWorkButWaitForTheReturn) {
+TEST_F(PausedWorld, CallsBetweenFramesStillActButWhatTheyStartWaitsForTheReturn) {
   w.SetApplicationPaused(true);
   Time::SetTimeScale(2);  // a paused game may still set its speed
   const float moverX = mover->transform().position().x;
