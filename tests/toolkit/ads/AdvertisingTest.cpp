@@ -303,7 +303,7 @@ TEST_F(AdvertisingTest, StartUpGoesOnWhileTheFormIsShownAndTheReloadAfterDismiss
   EXPECT_TRUE(Access::OptIn());
 }
 
-TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAfterTheRetriesWithoutOptIn) {
+TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAtOnceAndIsRetriedABoundedNumberOfTimes) {
   consent_->formAvailable = true;
   consent_->status = ConsentStatus::Required;
   consent_->failEveryLoad = true;
@@ -314,23 +314,62 @@ TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAfterTheRetriesWithoutOp
   bool done = false;
   runner_->StartCoroutine(InitialiseAndFlag("", &done));
   consent_->AnswerUpdate();
-  // Bounded: 40 s of frames is well past the last reload (1 + 2 + 4 + 8 = 15 s).
-  for (int i = 0; i < 40 * 60 && !done; ++i) Frames(1);
-  engine::Debug::logMessageReceived().Remove(token);
-
-  ASSERT_TRUE(done);
+  // The first failure settles the question: start-up does not wait for the reloads.
+  Frames(1);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(Access::ConsentReceived());
   EXPECT_FALSE(Access::OptIn());
+  EXPECT_EQ(consent_->formLoads, 1);
+  EXPECT_TRUE(errors.empty());
+
+  // Bounded: 40 s of frames is well past the last reload (1 + 2 + 4 + 8 = 15 s).
+  for (int i = 0; i < 40 * 60 && consent_->formLoads < 1 + Advertising::kConsentFormRetries; ++i) Frames(1);
+  engine::Debug::logMessageReceived().Remove(token);
   ASSERT_EQ(consent_->formLoads, 1 + Advertising::kConsentFormRetries);
   const double first = consent_->loadTimes[0];
   const double expected[] = {0, 1, 3, 7, 15};
   for (std::size_t i = 0; i < consent_->loadTimes.size(); ++i)
     EXPECT_NEAR(consent_->loadTimes[i] - first, expected[i], 0.1) << "load " << i;
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("[Advertising] The consent form could not be loaded (no form)"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("[Advertising] The consent form could not be loaded (no form); 4 reloads failed"),
+            std::string::npos)
+      << errors[0];
+  EXPECT_FALSE(Access::OptIn());
 
   // Nothing is left scheduled: no further loads come.
   Frames(120);
   EXPECT_EQ(consent_->formLoads, 1 + Advertising::kConsentFormRetries);
+}
+
+TEST_F(AdvertisingTest, ConsentFormThatLoadsOnARetryIsShownAndSettlesFromTheAnswer) {
+  consent_->formAvailable = true;
+  consent_->status = ConsentStatus::Required;
+  auto form = std::make_shared<FakeForm>();
+  bool done = false;
+  runner_->StartCoroutine(InitialiseAndFlag("", &done));
+  consent_->AnswerUpdate();
+  consent_->AnswerLoad(nullptr, ConsentError{"offline"});
+  Frames(1);
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(Access::OptIn());
+
+  // The retry comes a second later, loads, and the form is shown over whatever is running.
+  for (int i = 0; i < 3 * 60 && consent_->formLoads < 2; ++i) Frames(1);
+  ASSERT_EQ(consent_->formLoads, 2);
+  consent_->AnswerLoad(form);
+  EXPECT_EQ(form->shows, 1);
+  EXPECT_FALSE(Access::OptIn());
+
+  consent_->status = ConsentStatus::Obtained;
+  ASSERT_TRUE(form->dismissed);
+  form->dismissed(std::nullopt);
+  ASSERT_EQ(consent_->formLoads, 3);
+  consent_->AnswerLoad(form);
+  EXPECT_EQ(form->shows, 1);
+  EXPECT_TRUE(Access::OptIn());
+  // A load that worked ends the retries.
+  Frames(20 * 60);
+  EXPECT_EQ(consent_->formLoads, 3);
 }
 
 TEST_F(AdvertisingTest, InitialiseAfterConfigurationEndsAtOnceAndAsksNothing) {

@@ -179,16 +179,20 @@ void Advertising::OnLoadConsentForm(std::shared_ptr<platform::ConsentForm> form,
 
 void Advertising::ScheduleFormReload(std::string reason) {
   TraceAd("failed", {{"step", "consent-form"}, {"message", reason}, {"try", _formLoadFailures + 1}});
+  // Start-up waits for consent, and a form may take its time to load again: the question
+  // settles now without personalisation. A reload that works later shows the form and
+  // settles it again from the answer.
+  if (!_consentReceived) {
+    _consentReceived = true;
+    _optIn = false;
+    TraceAd("consent", {{"optIn", _optIn}});
+  }
   Advertising* self = _formLoadFailures < kConsentFormRetries ? Instance() : nullptr;
   if (!self) {
-    // Start-up waits for consent: a form that never loads must not hold it for ever.
     OTDebug::LogError("[Advertising] The consent form could not be loaded (" + reason + "); " +
                       std::to_string(_formLoadFailures) +
                       " reloads failed, so advertising goes on without personalisation consent.");
     _formLoadFailures = 0;
-    _consentReceived = true;
-    _optIn = false;
-    TraceAd("consent", {{"optIn", _optIn}});
     return;
   }
   const float delay = kConsentFormFirstRetryDelay * static_cast<float>(1 << _formLoadFailures);
