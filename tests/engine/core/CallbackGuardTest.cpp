@@ -90,25 +90,23 @@ void Frames(World& w, int n) {
   for (int i = 0; i < n; ++i) w.Step(kFrame);
 }
 
+// A button whose first handler fails; the second plays the press's cue.
+std::function<void()> BrokenLinkButton(World& w, int* after) {
+  Button* b = UiButton(w, UiCanvas(w), "Link");
+  b->AddListener("Link_OnClick", [] { Break(); });
+  b->AddListener("Cue", [after] { ++*after; });
+  return {};
+}
+
 const Case kCases[] = {
     {"ButtonPressedByName",
-     [](World& w, int* after) {
-       Button* b = UiButton(w, UiCanvas(w), "Link");
-       b->AddListener("Link_OnClick", [] { Break(); });
-       b->AddListener("Cue", [after] { ++*after; });
-       return std::function<void()>{};
-     },
+     BrokenLinkButton,
      [](World&) {
        std::string error;
        EXPECT_TRUE(UI::ClickByName("Link_OnClick", &error)) << error;
      }},
     {"ButtonPressedWithThePointer",
-     [](World& w, int* after) {
-       Button* b = UiButton(w, UiCanvas(w), "Link");
-       b->AddListener("Link_OnClick", [] { Break(); });
-       b->AddListener("Cue", [after] { ++*after; });
-       return std::function<void()>{};
-     },
+     BrokenLinkButton,
      [](World& w) {
        InputFeed::SetMousePosition({150, 150});
        InputFeed::SetMouseButton(0, true);

@@ -195,12 +195,36 @@ class AdvertisingTest : public ::testing::Test {
     ASSERT_TRUE(done);
   }
 
+  // Runs Initialise against a consent status that needs the form and answers the update, so
+  // the form is asked for; `initialised_` tells when the routine ended.
+  void AskWithARequiredForm(bool everyLoadFails = false) {
+    consent_->formAvailable = true;
+    consent_->status = ConsentStatus::Required;
+    consent_->failEveryLoad = everyLoadFails;
+    runner_->StartCoroutine(InitialiseAndFlag("", &initialised_));
+    consent_->AnswerUpdate();
+  }
+
+  // The player consents and closes the shown form: it is loaded again, not shown again,
+  // and opt-in follows the answer.
+  void ConsentAndClose(const std::shared_ptr<FakeForm>& form) {
+    consent_->status = ConsentStatus::Obtained;
+    ASSERT_TRUE(form->dismissed);
+    const int loads = consent_->formLoads;
+    form->dismissed(std::nullopt);
+    ASSERT_EQ(consent_->formLoads, loads + 1);
+    consent_->AnswerLoad(form);
+    EXPECT_EQ(form->shows, 1);
+    EXPECT_TRUE(Access::OptIn());
+  }
+
   // Registered at configuration; every test that uses it has configured first.
   platform::RewardedListener& Listener() {
     if (!mediation_->rewardedListener) throw std::logic_error("the mediation SDK has no rewarded listener yet");
     return *mediation_->rewardedListener;
   }
 
+  bool initialised_ = false;  // before the world: its routines may write it until the end
   std::unique_ptr<engine::World> world_;
   engine::Component* runner_ = nullptr;
   std::shared_ptr<FakeConsent> consent_;
@@ -281,42 +305,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdvertisingTest, StartUpGoesOnWhileTheFormIsShownAndTheReloadAfterDismissalSettlesAgain) {
-  consent_->formAvailable = true;
-  consent_->status = ConsentStatus::Required;
   auto form = std::make_shared<FakeForm>();
-  bool done = false;
-  runner_->StartCoroutine(InitialiseAndFlag("", &done));
-  consent_->AnswerUpdate();
+  AskWithARequiredForm();
   consent_->AnswerLoad(form);
   Frames(1);
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(initialised_);
   EXPECT_EQ(form->shows, 1);
   EXPECT_FALSE(Access::OptIn());
-
-  // The player consents and closes the form: it is loaded again, not shown again.
-  consent_->status = ConsentStatus::Obtained;
-  ASSERT_TRUE(form->dismissed);
-  form->dismissed(std::nullopt);
-  ASSERT_EQ(consent_->formLoads, 2);
-  consent_->AnswerLoad(form);
-  EXPECT_EQ(form->shows, 1);
-  EXPECT_TRUE(Access::OptIn());
+  ConsentAndClose(form);
 }
 
 TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAtOnceAndIsRetriedABoundedNumberOfTimes) {
-  consent_->formAvailable = true;
-  consent_->status = ConsentStatus::Required;
-  consent_->failEveryLoad = true;
   std::vector<std::string> errors;
   auto token = engine::Debug::logMessageReceived().Add([&](const std::string& m, const std::string&, engine::LogType t) {
     if (t == engine::LogType::Error) errors.push_back(m);
   });
-  bool done = false;
-  runner_->StartCoroutine(InitialiseAndFlag("", &done));
-  consent_->AnswerUpdate();
+  AskWithARequiredForm(/*everyLoadFails=*/true);
   // The first failure settles the question: start-up does not wait for the reloads.
   Frames(1);
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(initialised_);
   EXPECT_TRUE(Access::ConsentReceived());
   EXPECT_FALSE(Access::OptIn());
   EXPECT_EQ(consent_->formLoads, 1);
@@ -342,15 +349,11 @@ TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAtOnceAndIsRetriedABound
 }
 
 TEST_F(AdvertisingTest, ConsentFormThatLoadsOnARetryIsShownAndSettlesFromTheAnswer) {
-  consent_->formAvailable = true;
-  consent_->status = ConsentStatus::Required;
   auto form = std::make_shared<FakeForm>();
-  bool done = false;
-  runner_->StartCoroutine(InitialiseAndFlag("", &done));
-  consent_->AnswerUpdate();
+  AskWithARequiredForm();
   consent_->AnswerLoad(nullptr, ConsentError{"offline"});
   Frames(1);
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(initialised_);
   EXPECT_FALSE(Access::OptIn());
 
   // The retry comes a second later, loads, and the form is shown over whatever is running.
@@ -359,14 +362,7 @@ TEST_F(AdvertisingTest, ConsentFormThatLoadsOnARetryIsShownAndSettlesFromTheAnsw
   consent_->AnswerLoad(form);
   EXPECT_EQ(form->shows, 1);
   EXPECT_FALSE(Access::OptIn());
-
-  consent_->status = ConsentStatus::Obtained;
-  ASSERT_TRUE(form->dismissed);
-  form->dismissed(std::nullopt);
-  ASSERT_EQ(consent_->formLoads, 3);
-  consent_->AnswerLoad(form);
-  EXPECT_EQ(form->shows, 1);
-  EXPECT_TRUE(Access::OptIn());
+  ConsentAndClose(form);
   // A load that worked ends the retries.
   Frames(20 * 60);
   EXPECT_EQ(consent_->formLoads, 3);
