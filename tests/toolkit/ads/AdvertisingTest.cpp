@@ -567,6 +567,23 @@ TEST_F(AdvertisingTest, TwoCompletionsCallBackOnceAndALaterShowFailureCallsBackF
   EXPECT_EQ(results.size(), 2u);
 }
 
+TEST_F(AdvertisingTest, AFailingAudioHandlerIsLoggedAndTheRewardStillPaysOut) {
+  SettleConsent(true);
+  std::vector<std::string> exceptions;
+  auto logToken = engine::Debug::logMessageReceived().Add([&](const std::string& m, const std::string&, engine::LogType t) {
+    if (t == engine::LogType::Exception) exceptions.push_back(m);
+  });
+  auto broken = Advertising::AdAudioEnded.Add([] { throw std::runtime_error("no audio device"); });
+  std::vector<bool> results;
+  Advertising::ShowRewarded([&](bool r) { results.push_back(r); }, false);
+  EXPECT_NO_THROW(Listener().OnCompletion("rv", true));
+  Advertising::AdAudioEnded.Remove(broken);
+  engine::Debug::logMessageReceived().Remove(logToken);
+  EXPECT_EQ(results, (std::vector<bool>{true}));
+  EXPECT_EQ(ended_, 1);
+  EXPECT_EQ(exceptions, (std::vector<std::string>{"Exception: no audio device"}));
+}
+
 TEST_F(AdvertisingTest, CompletionForAnotherPlacementOnlyEndsTheAudio) {
   SettleConsent(true);
   std::vector<bool> results;

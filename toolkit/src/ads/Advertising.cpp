@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Debug.h"
 #include "engine/Trace.h"
 #include "ostrel/debugger/OTDebug.h"
 #include "ostrel/setup/ToolkitLibrarySettings.h"
@@ -75,26 +76,30 @@ bool IsRewardedPlacement(const platform::PlacementId& placementId) {
   return rewarded && *rewarded == *placementId;
 }
 
+// The audio events go to the application's handlers; one that fails is logged and goes no
+// further, so the show's outcome still reaches its caller and the other handlers still run.
+void Notify(const engine::Event<>& audioEvent) { audioEvent.RaiseEach(engine::LogCaught); }
+
 // Offer-wall handlers: each one shared object, made on first use, so that every
 // subscription adds the same handler again.
 std::function<void()>& OfferwallShownHandler() {
   static std::function<void()> h = [] {
     TraceAd("shown", {{"format", "offerwall"}});
-    Advertising::AdAudioStarting.Raise();
+    Notify(Advertising::AdAudioStarting);
   };
   return h;
 }
 std::function<void()>& OfferwallClosedHandler() {
   static std::function<void()> h = [] {
     TraceAd("hidden", {{"format", "offerwall"}});
-    Advertising::AdAudioEnded.Raise();
+    Notify(Advertising::AdAudioEnded);
   };
   return h;
 }
 std::function<void(const std::string&)>& OfferwallFailedHandler() {
   static std::function<void(const std::string&)> h = [](const std::string& error) {
     TraceAd("failed", {{"format", "offerwall"}, {"message", error}});
-    Advertising::AdAudioEnded.Raise();
+    Notify(Advertising::AdAudioEnded);
   };
   return h;
 }
@@ -311,7 +316,7 @@ bool Advertising::InterstitialAvailable() {
 void Advertising::ShowInterstitial() {
   if (!_initialised) ConfigureMediation();
   if (!InterstitialAvailable() || !CanShowInterstitial()) return;
-  AdAudioStarting.Raise();
+  Notify(AdAudioStarting);
   const std::string id = Text(Settings().InterstitialPlacementId());
   platform::AdMediationSdk().ShowInterstitial(id);
   _lastAd = Now();
@@ -364,19 +369,19 @@ void Advertising::SetUserId(const std::string& userId) { platform::AdMediationSd
 
 void Advertising::OnShow(const platform::PlacementId& placementId, const platform::ImpressionData&) {
   TraceAd("shown", {{"placement", Placement(placementId)}});
-  AdAudioStarting.Raise();
+  Notify(AdAudioStarting);
 }
 
 void Advertising::OnClick(const platform::PlacementId&) {}
 
 void Advertising::OnHide(const platform::PlacementId& placementId) {
   TraceAd("hidden", {{"placement", Placement(placementId)}});
-  AdAudioEnded.Raise();
+  Notify(AdAudioEnded);
 }
 
 void Advertising::OnShowFailure(const platform::PlacementId& placementId, const platform::ImpressionData&) {
   TraceAd("failed", {{"placement", Placement(placementId)}});
-  AdAudioEnded.Raise();
+  Notify(AdAudioEnded);
   if (!IsRewardedPlacement(placementId)) return;
   _rewardPaidOut = true;
   // A copy: the callback may start another show, which replaces the stored one.
@@ -388,7 +393,7 @@ void Advertising::OnUnavailable(const platform::PlacementId&) {}
 
 void Advertising::OnCompletion(const platform::PlacementId& placementId, bool userRewarded) {
   TraceAd("completed", {{"placement", Placement(placementId)}, {"rewarded", userRewarded}});
-  AdAudioEnded.Raise();
+  Notify(AdAudioEnded);
   if (!IsRewardedPlacement(placementId)) return;
   if (_rewardPaidOut) return;
   _rewardPaidOut = true;
