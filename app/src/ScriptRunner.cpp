@@ -4,6 +4,7 @@
 #include "app/ScriptRunner.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,10 @@ constexpr double kTimeEpsilon = 1e-6;
 // A runaway producer must not grow the inbox without end; old lines go first.
 constexpr std::size_t kInboxLimit = 100000;
 
-bool FieldIs(const nlohmann::json& j, const char* key, const std::string& value) {
+std::optional<std::string> StringField(const nlohmann::json& j, const char* key) {
   auto it = j.find(key);
-  return it != j.end() && it->is_string() && it->get_ref<const std::string&>() == value;
+  if (it == j.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
 }
 
 }  // namespace
@@ -48,13 +50,34 @@ void ScriptRunner::Observe(const std::string& line) {
   inbox_.push_back(line);
 }
 
+void ScriptRunner::ReadInbox() {
+  std::deque<std::string> fresh;
+  {
+    std::lock_guard lock(inboxMutex_);
+    fresh.swap(inbox_);
+  }
+  for (const std::string& line : fresh) {
+    ++linesRead_;
+    auto j = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+    if (!j.is_object()) continue;  // a malformed line can match nothing
+    std::optional<std::string> kind = StringField(j, "ev");
+    if (!kind) continue;
+    seen_.push_back({std::move(*kind), StringField(j, "name"), StringField(j, "object")});
+    if (seen_.size() > kInboxLimit) {
+      seen_.pop_front();
+      if (scanned_ > 0) --scanned_;
+    }
+  }
+}
+
 bool ScriptRunner::TakeMatch(const Command& cmd) {
-  std::lock_guard lock(inboxMutex_);
-  for (auto it = inbox_.begin(); it != inbox_.end(); ++it) {
-    auto j = nlohmann::json::parse(*it, nullptr, /*allow_exceptions=*/false);
-    if (!j.is_object() || !FieldIs(j, "ev", cmd.name)) continue;
-    if (cmd.target && !FieldIs(j, "name", *cmd.target) && !FieldIs(j, "object", *cmd.target)) continue;
-    inbox_.erase(inbox_.begin(), it + 1);
+  ReadInbox();
+  for (; scanned_ < seen_.size(); ++scanned_) {
+    const Seen& s = seen_[scanned_];
+    if (s.kind != cmd.name) continue;
+    if (cmd.target && s.name != *cmd.target && s.object != *cmd.target) continue;
+    seen_.erase(seen_.begin(), seen_.begin() + static_cast<std::ptrdiff_t>(scanned_) + 1);
+    scanned_ = 0;  // the next `until` looks at what is left from the start
     return true;
   }
   return false;

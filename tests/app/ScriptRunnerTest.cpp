@@ -180,6 +180,21 @@ TEST(ScriptRunner, UntilSeesWhatHappenedSinceThePreviousUntil) {
   EXPECT_EQ(h.frames, 60 + 30);
 }
 
+TEST(ScriptRunner, ALongUntilReadsEachObservedLineOnce) {
+  // A busy trace behind two long waits: every line is read once, not once a frame.
+  Harness h("until cue Jump 10\nuntil cue Land 10\n");
+  constexpr int kPerFrame = 5;
+  auto st = h.Run(1000, [&](int f) {
+    for (int i = 0; i < kPerFrame; ++i) h.runner.Observe(Line("cue", "name", "Step"));
+    if (f == 400) h.runner.Observe(Line("cue", "name", "Jump"));
+    if (f == 500) h.runner.Observe(Line("cue", "name", "Land"));
+  });
+  EXPECT_EQ(st, ScriptRunner::State::Finished);
+  EXPECT_EQ(h.frames, 501);
+  EXPECT_EQ(h.actions.log, (std::vector<std::string>{"frame 0: > until cue Jump 10", "frame 401: > until cue Land 10"}));
+  EXPECT_EQ(h.runner.linesRead(), static_cast<std::size_t>(501 * kPerFrame + 2));
+}
+
 TEST(ScriptRunner, UntilTimesOutInUnscaledSeconds) {
   Harness h("until music 2\n");
   EXPECT_EQ(h.Run(1000), ScriptRunner::State::Failed);

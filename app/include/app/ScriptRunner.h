@@ -45,6 +45,8 @@ class ScriptRunner {
 
   const std::string& error() const { return error_; }
   bool quitCommanded() const { return quit_; }
+  // Observed lines read so far; each is read once, however long an `until` waits.
+  std::size_t linesRead() const { return linesRead_; }
 
  private:
   // A button or key pressed for one frame; pressing it again needs a frame with it up.
@@ -57,6 +59,13 @@ class ScriptRunner {
   State Fail(const Command& cmd, const std::string& why);
   void Next();
   bool TakeMatch(const Command& cmd);  // main thread; consumes up to the matching line
+  void ReadInbox();                    // main thread; moves new lines into `seen_`
+
+  // A watched line as an `until` compares it.
+  struct Seen {
+    std::string kind;
+    std::optional<std::string> name, object;
+  };
 
   std::vector<Command> commands_;
   ScriptActions& actions_;
@@ -70,7 +79,12 @@ class ScriptRunner {
 
   std::set<std::string, std::less<>> watchedKinds_;
   std::mutex inboxMutex_;
-  std::deque<std::string> inbox_;  // watched lines since the last `until` ended
+  std::deque<std::string> inbox_;  // watched lines not read yet (any thread adds)
+  // Main thread only: the lines read since the last `until` ended, and how many of them the
+  // current `until` has already turned down, so a long wait looks at each line once.
+  std::deque<Seen> seen_;
+  std::size_t scanned_ = 0;
+  std::size_t linesRead_ = 0;
 };
 
 // The "ev" of a trace line without parsing all of it; empty when there is none.

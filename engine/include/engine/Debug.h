@@ -3,8 +3,10 @@
 // trace captured where they were logged, in the engine's log trace shape:
 //   Class:Method (args) (at file:line)
 #pragma once
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include "engine/Event.h"
 
 namespace engine {
@@ -29,6 +31,19 @@ struct Debug {
   // output otherwise). Quiet mode prints nothing; the notification and the trace still run.
   static void SetQuiet(bool quiet);
 };
+
+// Code the engine calls back (hooks, button and toggle handlers, routines, tween actions,
+// physics and clip notifications, the engine's own events) may fail; like an Update, such a
+// failure becomes one exception entry, so error reporting sees it, and the caller goes on.
+void LogCaught(std::exception_ptr e);
+template <class F>
+void CallGuarded(F&& call) {
+  try {
+    std::forward<F>(call)();
+  } catch (...) {
+    LogCaught(std::current_exception());
+  }
+}
 
 // Captures the calling thread's stack in the log trace shape, one frame a line, skipping
 // `skip` innermost frames beyond this function. Resolves names and file:line when the

@@ -150,7 +150,8 @@ ParsedName Parse(std::string_view name) {
 bool IsMachinery(std::string_view n) {
   for (std::string_view p : {"boost::stacktrace::", "engine::CaptureLogStackTrace", "engine::CaptureExceptionStackTrace",
                              "engine::detail::", "engine::Debug::", "engine::Exception::CaptureStackTrace",
-                             "engine::WarmUpStackTraces", "engine::LogCaught", "void engine::Throw<",
+                             "engine::WarmUpStackTraces", "engine::LogCaught", "void engine::CallGuarded<",
+                             "void engine::Throw<",
                              "engine::(anonymous namespace)::Entry", "engine::(anonymous namespace)::Write"})
     if (n.substr(0, p.size()) == p) return true;
   return false;
@@ -336,15 +337,11 @@ void Write(LogType type, const std::string& message, const std::string& stack) {
   }
   if (Trace::Enabled())
     Trace::Emit("log", {{"type", std::string(LogTypeName(type))}, {"message", message}});
-  // A handler that always logs would otherwise recurse until the stack runs out.
+  // A handler that always logs would otherwise recurse until the stack runs out. One that
+  // fails is logged in turn (bounded by the same depth) and spares the logging caller.
   if (t_depth >= 4) return;
   ++t_depth;
-  try {
-    Debug::logMessageReceived().Raise(message, stack, type);
-  } catch (...) {
-    --t_depth;
-    throw;
-  }
+  Debug::logMessageReceived().RaiseEach(LogCaught, message, stack, type);
   --t_depth;
 }
 

@@ -235,7 +235,7 @@ void Screen::SetSize(int w, int h) {
     s.height = h;
     s.safeArea = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
   }
-  if (changed) sizeChanged().Raise(w, h);
+  if (changed) sizeChanged().RaiseEach(LogCaught, w, h);
 }
 void Screen::SetSafeArea(Rect r) { auto& s = Scr(); std::lock_guard l(s.mutex); s.safeArea = r; }
 void Screen::SetRefreshRate(unsigned num, unsigned den) {

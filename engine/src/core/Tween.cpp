@@ -78,7 +78,8 @@ class PropertyTween : public Tween {
       dt = waited_ - delay_;  // time past the delay counts toward the first leg
       begun_ = true;
       Capture(*obj);
-      if (onStart_) onStart_();
+      // A failing action is logged and the tween goes on, so its completion still comes.
+      if (onStart_) CallGuarded(onStart_);
       if (dead || !target.get()) return false;
     }
     const int legs = loop_ == LoopMode::None ? 1 : (loops_ < 0 ? -1 : std::max(loops_, 1));
@@ -109,7 +110,7 @@ class PropertyTween : public Tween {
 
   bool Complete() {
     dead = true;
-    if (onComplete_) onComplete_();
+    if (onComplete_) CallGuarded(onComplete_);
     return false;
   }
 
@@ -180,9 +181,9 @@ class PropertyTween : public Tween {
       case Prop::Alpha:
         if (auto* ct = FirstColorTarget(obj)) ct->SetTweenColor(ct->GetTweenColor().WithAlpha(v.v[3]));
         break;
-      case Prop::ValueF: if (onFloat) onFloat(v.v[0]); break;
-      case Prop::ValueC: if (onColor) onColor(AsColor(v)); break;
-      case Prop::ValueV: if (onVector) onVector(AsV3(v)); break;
+      case Prop::ValueF: if (onFloat) CallGuarded([&] { onFloat(v.v[0]); }); break;
+      case Prop::ValueC: if (onColor) CallGuarded([&] { onColor(AsColor(v)); }); break;
+      case Prop::ValueV: if (onVector) CallGuarded([&] { onVector(AsV3(v)); }); break;
     }
   }
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "engine/Debug.h"
 #include "engine/Input.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
@@ -127,7 +128,5 @@ struct World::Impl {
 
 // Runs one lifecycle hook; an exception escaping it is logged and does not stop the frame.
 void CallHook(Component& c, void (Component::*hook)());
-// Logs an exception caught from game code (routines, hooks, tween actions).
-void LogCaught(std::exception_ptr e);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "PhysicsImpl.h"
+#include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 
@@ -39,7 +40,7 @@ bool Alive(const Ref<Collider>& r) {
 
 // Hands a notification to every enabled component of the collider's object and, when it
 // sits elsewhere, of its body's object. Components are collected first: handlers may add
-// or destroy components.
+// or destroy components. One that fails is logged and the others still hear it.
 template <class F>
 void Deliver(Collider& side, F&& call) {
   GameObject* targets[2] = {&side.gameObject(), nullptr};
@@ -51,7 +52,7 @@ void Deliver(Collider& side, F&& call) {
     for (auto& r : comps) {
       Component* c = r.get();
       if (!c || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
-      call(*c);
+      CallGuarded([&] { call(*c); });
     }
   }
 }

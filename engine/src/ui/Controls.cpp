@@ -2,6 +2,7 @@
 // handlers carry names, so scripts and tests can press them the way a player would.
 #include <algorithm>
 
+#include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Trace.h"
 #include "engine/UI.h"
@@ -65,10 +66,11 @@ std::vector<std::string> Button::handlerNames() const {
 
 bool Button::Click() {
   if (!IsInteractable()) return false;
-  // A handler may remove handlers or destroy the window: run from a copy.
+  // A handler may remove handlers or destroy the window: run from a copy. One that fails
+  // is logged; the press still reaches the others, as a failing Update spares the rest.
   auto handlers = handlers_;
   for (auto& h : handlers)
-    if (h.second) h.second();
+    if (h.second) CallGuarded(h.second);
   return true;
 }
 
@@ -80,7 +82,7 @@ void Toggle::SetIsOn(bool on) {
   ShowGraphic();
   auto handlers = handlers_;
   for (auto& h : handlers)
-    if (h.second) h.second(on);
+    if (h.second) CallGuarded([&] { h.second(on); });
 }
 
 void Toggle::SetIsOnWithoutNotify(bool on) {

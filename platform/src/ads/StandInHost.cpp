@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 
@@ -28,9 +29,9 @@ void StandInHost::Post(std::function<void()> fn) { pending_.push_back(std::move(
 
 void StandInHost::Update() {
   // Take the list first: a delivered notification may post more, which wait for the next
-  // frame like any other.
+  // frame like any other. One that fails is logged; the rest are still delivered.
   std::vector<std::function<void()>> due = std::exchange(pending_, {});
-  for (auto& fn : due) fn();
+  for (auto& fn : due) engine::CallGuarded(fn);
 }
 
 }  // namespace platform::ads

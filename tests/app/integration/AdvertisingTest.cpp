@@ -46,14 +46,16 @@ struct ConsentPath {
   bool optIn;              // how consent is settled before the menu
   const char* failedStep;  // the failure the path reports; null: none
   std::size_t failures;    // how many times
+  int afterMenu;           // seconds the run goes on past the menu, for failures still to come
 };
 
 const ConsentPath kConsentPaths[] = {
-    {"auto", "Consent_OnClick", true, nullptr, 0},
-    {"not-required", nullptr, true, nullptr, 0},
-    {"required", "NoConsent_OnClick", false, nullptr, 0},
-    {"update-fails", nullptr, false, "consent-update", 1},
-    {"form-fails", nullptr, false, "consent-form", 5},  // five loads, then it gives up
+    {"auto", "Consent_OnClick", true, nullptr, 0, 0},
+    {"not-required", nullptr, true, nullptr, 0, 0},
+    {"required", "NoConsent_OnClick", false, nullptr, 0, 0},
+    {"update-fails", nullptr, false, "consent-update", 1, 0},
+    // Settled at the first failure; five loads in 15 s, then it gives up.
+    {"form-fails", nullptr, false, "consent-form", 5, 11},
 };
 
 // Test names and messages show the mode, not the bytes.
@@ -67,12 +69,16 @@ TEST_P(StartUpWithAdvertising, ReachesTheMenu) {
   Offline offline(dir);
   std::string script;
   if (path.answer) script += std::string("until window Consent 10\nclick ") + path.answer + "\n";
-  script += "until window MainMenu 60\nquit\n";
+  script += "until window MainMenu 60\n";
+  if (path.afterMenu > 0) script += "wait " + std::to_string(path.afterMenu) + "\n";
+  script += "quit\n";
 
   const GameRun run = RunGame(dir, dir + "/data", script,
                               {"--settings", offline.settings, "--consent", path.mode, "--ads", ads}, 60);
   ASSERT_EQ(run.process.exitCode, 0) << run.Describe();
   ASSERT_GT(run.MenuAt(), 0) << run.Describe();
+  // Whatever the consent step does, the menu opens when the 5 s intro ends.
+  EXPECT_LT(run.MenuAt(), 5.6) << run.Describe();
 
   const json shown{{"ev", "window"}, {"op", "open"}, {"name", "Consent"}};
   EXPECT_EQ(run.Count(shown), path.answer ? 1u : 0u) << run.Describe();

@@ -2,6 +2,7 @@
 // switch stores and applies its setting at once, the links, and both ways back.
 #include "CompleteFixture.h"
 #include "engine/Device.h"
+#include "engine/Resources.h"
 #include "ostrel/setup/ToolkitLibrarySettings.h"
 #include "ostrel/utilities/Utilities.h"
 #include "platform/GameSettings.h"
@@ -160,6 +161,28 @@ TEST_F(OptionsTest, LinksOpenTheMakersPagesAndTheStorePage) {
   EXPECT_EQ(links[6], Constants::DownloadUrl());
   EXPECT_FALSE(links[4].empty());
   EXPECT_FALSE(links[5].empty());
+}
+
+TEST_F(OptionsTest, ASocialLinkWithoutToolkitSettingsIsLoggedAndTheScreenGoesOn) {
+  OpenFromMenu();
+  engine::Resources::Unregister(Ostrel::ToolkitLibrary::ToolkitLibrarySettings::DefaultSettingsAssetName);
+  Ostrel::ToolkitLibrary::detail::ToolkitSettingsTestAccess::Reset();
+  ClearTrace();
+  Click("VantorTwitter_OnClick");
+  Frames(5);
+  std::vector<std::string> failures;
+  for (const Json& e : Events("log"))
+    if (e["type"] == "Exception") failures.push_back(e["message"].get<std::string>());
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("PluginNotConfiguredException: ", 0), 0u) << failures[0];
+  EXPECT_TRUE(Links().empty());
+
+  // The screen still answers: a link that needs no toolkit settings, then the way back.
+  EXPECT_TRUE(WindowOpen("Options"));
+  Click("ContactUs_OnClick");
+  EXPECT_EQ(Links().size(), 1u);
+  Click("Close_OnClick");
+  EXPECT_TRUE(WaitWindow("MainMenu", 2));
 }
 
 TEST_F(OptionsTest, FromTheGameOverScreenClosingShowsAFreshGameOverWithoutTheReveal) {

@@ -195,12 +195,36 @@ class AdvertisingTest : public ::testing::Test {
     ASSERT_TRUE(done);
   }
 
+  // Runs Initialise against a consent status that needs the form and answers the update, so
+  // the form is asked for; `initialised_` tells when the routine ended.
+  void AskWithARequiredForm(bool everyLoadFails = false) {
+    consent_->formAvailable = true;
+    consent_->status = ConsentStatus::Required;
+    consent_->failEveryLoad = everyLoadFails;
+    runner_->StartCoroutine(InitialiseAndFlag("", &initialised_));
+    consent_->AnswerUpdate();
+  }
+
+  // The player consents and closes the shown form: it is loaded again, not shown again,
+  // and opt-in follows the answer.
+  void ConsentAndClose(const std::shared_ptr<FakeForm>& form) {
+    consent_->status = ConsentStatus::Obtained;
+    ASSERT_TRUE(form->dismissed);
+    const int loads = consent_->formLoads;
+    form->dismissed(std::nullopt);
+    ASSERT_EQ(consent_->formLoads, loads + 1);
+    consent_->AnswerLoad(form);
+    EXPECT_EQ(form->shows, 1);
+    EXPECT_TRUE(Access::OptIn());
+  }
+
   // Registered at configuration; every test that uses it has configured first.
   platform::RewardedListener& Listener() {
     if (!mediation_->rewardedListener) throw std::logic_error("the mediation SDK has no rewarded listener yet");
     return *mediation_->rewardedListener;
   }
 
+  bool initialised_ = false;  // before the world: its routines may write it until the end
   std::unique_ptr<engine::World> world_;
   engine::Component* runner_ = nullptr;
   std::shared_ptr<FakeConsent> consent_;
@@ -281,56 +305,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdvertisingTest, StartUpGoesOnWhileTheFormIsShownAndTheReloadAfterDismissalSettlesAgain) {
-  consent_->formAvailable = true;
-  consent_->status = ConsentStatus::Required;
   auto form = std::make_shared<FakeForm>();
-  bool done = false;
-  runner_->StartCoroutine(InitialiseAndFlag("", &done));
-  consent_->AnswerUpdate();
+  AskWithARequiredForm();
   consent_->AnswerLoad(form);
   Frames(1);
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(initialised_);
   EXPECT_EQ(form->shows, 1);
   EXPECT_FALSE(Access::OptIn());
-
-  // The player consents and closes the form: it is loaded again, not shown again.
-  consent_->status = ConsentStatus::Obtained;
-  ASSERT_TRUE(form->dismissed);
-  form->dismissed(std::nullopt);
-  ASSERT_EQ(consent_->formLoads, 2);
-  consent_->AnswerLoad(form);
-  EXPECT_EQ(form->shows, 1);
-  EXPECT_TRUE(Access::OptIn());
+  ConsentAndClose(form);
 }
 
-TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAfterTheRetriesWithoutOptIn) {
-  consent_->formAvailable = true;
-  consent_->status = ConsentStatus::Required;
-  consent_->failEveryLoad = true;
+TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAtOnceAndIsRetriedABoundedNumberOfTimes) {
   std::vector<std::string> errors;
   auto token = engine::Debug::logMessageReceived().Add([&](const std::string& m, const std::string&, engine::LogType t) {
     if (t == engine::LogType::Error) errors.push_back(m);
   });
-  bool done = false;
-  runner_->StartCoroutine(InitialiseAndFlag("", &done));
-  consent_->AnswerUpdate();
-  // Bounded: 40 s of frames is well past the last reload (1 + 2 + 4 + 8 = 15 s).
-  for (int i = 0; i < 40 * 60 && !done; ++i) Frames(1);
-  engine::Debug::logMessageReceived().Remove(token);
-
-  ASSERT_TRUE(done);
+  AskWithARequiredForm(/*everyLoadFails=*/true);
+  // The first failure settles the question: start-up does not wait for the reloads.
+  Frames(1);
+  EXPECT_TRUE(initialised_);
+  EXPECT_TRUE(Access::ConsentReceived());
   EXPECT_FALSE(Access::OptIn());
+  EXPECT_EQ(consent_->formLoads, 1);
+  EXPECT_TRUE(errors.empty());
+
+  // Bounded: 40 s of frames is well past the last reload (1 + 2 + 4 + 8 = 15 s).
+  for (int i = 0; i < 40 * 60 && consent_->formLoads < 1 + Advertising::kConsentFormRetries; ++i) Frames(1);
+  engine::Debug::logMessageReceived().Remove(token);
   ASSERT_EQ(consent_->formLoads, 1 + Advertising::kConsentFormRetries);
   const double first = consent_->loadTimes[0];
   const double expected[] = {0, 1, 3, 7, 15};
   for (std::size_t i = 0; i < consent_->loadTimes.size(); ++i)
     EXPECT_NEAR(consent_->loadTimes[i] - first, expected[i], 0.1) << "load " << i;
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("[Advertising] The consent form could not be loaded (no form)"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("[Advertising] The consent form could not be loaded (no form); 4 reloads failed"),
+            std::string::npos)
+      << errors[0];
+  EXPECT_FALSE(Access::OptIn());
 
   // Nothing is left scheduled: no further loads come.
   Frames(120);
   EXPECT_EQ(consent_->formLoads, 1 + Advertising::kConsentFormRetries);
+}
+
+TEST_F(AdvertisingTest, ConsentFormThatLoadsOnARetryIsShownAndSettlesFromTheAnswer) {
+  auto form = std::make_shared<FakeForm>();
+  AskWithARequiredForm();
+  consent_->AnswerLoad(nullptr, ConsentError{"offline"});
+  Frames(1);
+  ASSERT_TRUE(initialised_);
+  EXPECT_FALSE(Access::OptIn());
+
+  // The retry comes a second later, loads, and the form is shown over whatever is running.
+  for (int i = 0; i < 3 * 60 && consent_->formLoads < 2; ++i) Frames(1);
+  ASSERT_EQ(consent_->formLoads, 2);
+  consent_->AnswerLoad(form);
+  EXPECT_EQ(form->shows, 1);
+  EXPECT_FALSE(Access::OptIn());
+  ConsentAndClose(form);
+  // A load that worked ends the retries.
+  Frames(20 * 60);
+  EXPECT_EQ(consent_->formLoads, 3);
 }
 
 TEST_F(AdvertisingTest, InitialiseAfterConfigurationEndsAtOnceAndAsksNothing) {
@@ -530,6 +565,23 @@ TEST_F(AdvertisingTest, TwoCompletionsCallBackOnceAndALaterShowFailureCallsBackF
   Listener().OnCompletion("rv", false);
   EXPECT_EQ(next, (std::vector<bool>{false}));
   EXPECT_EQ(results.size(), 2u);
+}
+
+TEST_F(AdvertisingTest, AFailingAudioHandlerIsLoggedAndTheRewardStillPaysOut) {
+  SettleConsent(true);
+  std::vector<std::string> exceptions;
+  auto logToken = engine::Debug::logMessageReceived().Add([&](const std::string& m, const std::string&, engine::LogType t) {
+    if (t == engine::LogType::Exception) exceptions.push_back(m);
+  });
+  auto broken = Advertising::AdAudioEnded.Add([] { throw std::runtime_error("no audio device"); });
+  std::vector<bool> results;
+  Advertising::ShowRewarded([&](bool r) { results.push_back(r); }, false);
+  EXPECT_NO_THROW(Listener().OnCompletion("rv", true));
+  Advertising::AdAudioEnded.Remove(broken);
+  engine::Debug::logMessageReceived().Remove(logToken);
+  EXPECT_EQ(results, (std::vector<bool>{true}));
+  EXPECT_EQ(ended_, 1);
+  EXPECT_EQ(exceptions, (std::vector<std::string>{"Exception: no audio device"}));
 }
 
 TEST_F(AdvertisingTest, CompletionForAnotherPlacementOnlyEndsTheAudio) {

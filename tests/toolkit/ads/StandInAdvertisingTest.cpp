@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConsentModeCase{"NotRequired", ConsentMode::NotRequired, false, true, 0, 0.2},
                       ConsentModeCase{"Required", ConsentMode::Required, true, false, 0, 0.2},
                       ConsentModeCase{"UpdateFails", ConsentMode::UpdateFails, false, false, 0, 0.2},
-                      // 1 + 2 + 4 + 8 s between five loads, then settled without consent.
-                      ConsentModeCase{"FormFails", ConsentMode::FormFails, false, false, 14.9, 15.5}),
+                      // Settled without consent at the first failure; the reloads come later.
+                      ConsentModeCase{"FormFails", ConsentMode::FormFails, false, false, 0, 0.2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DialogAnswer : public StandInAdvertising, public ::testing::WithParamInterface<bool> {};

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Debug.h"
 #include "engine/Trace.h"
 #include "ostrel/debugger/OTDebug.h"
 #include "ostrel/setup/ToolkitLibrarySettings.h"
@@ -75,26 +76,30 @@ bool IsRewardedPlacement(const platform::PlacementId& placementId) {
   return rewarded && *rewarded == *placementId;
 }
 
+// The audio events go to the application's handlers; one that fails is logged and goes no
+// further, so the show's outcome still reaches its caller and the other handlers still run.
+void Notify(const engine::Event<>& audioEvent) { audioEvent.RaiseEach(engine::LogCaught); }
+
 // Offer-wall handlers: each one shared object, made on first use, so that every
 // subscription adds the same handler again.
 std::function<void()>& OfferwallShownHandler() {
   static std::function<void()> h = [] {
     TraceAd("shown", {{"format", "offerwall"}});
-    Advertising::AdAudioStarting.Raise();
+    Notify(Advertising::AdAudioStarting);
   };
   return h;
 }
 std::function<void()>& OfferwallClosedHandler() {
   static std::function<void()> h = [] {
     TraceAd("hidden", {{"format", "offerwall"}});
-    Advertising::AdAudioEnded.Raise();
+    Notify(Advertising::AdAudioEnded);
   };
   return h;
 }
 std::function<void(const std::string&)>& OfferwallFailedHandler() {
   static std::function<void(const std::string&)> h = [](const std::string& error) {
     TraceAd("failed", {{"format", "offerwall"}, {"message", error}});
-    Advertising::AdAudioEnded.Raise();
+    Notify(Advertising::AdAudioEnded);
   };
   return h;
 }
@@ -179,16 +184,20 @@ void Advertising::OnLoadConsentForm(std::shared_ptr<platform::ConsentForm> form,
 
 void Advertising::ScheduleFormReload(std::string reason) {
   TraceAd("failed", {{"step", "consent-form"}, {"message", reason}, {"try", _formLoadFailures + 1}});
+  // Start-up waits for consent, and a form may take its time to load again: the question
+  // settles now without personalisation. A reload that works later shows the form and
+  // settles it again from the answer.
+  if (!_consentReceived) {
+    _consentReceived = true;
+    _optIn = false;
+    TraceAd("consent", {{"optIn", _optIn}});
+  }
   Advertising* self = _formLoadFailures < kConsentFormRetries ? Instance() : nullptr;
   if (!self) {
-    // Start-up waits for consent: a form that never loads must not hold it for ever.
     OTDebug::LogError("[Advertising] The consent form could not be loaded (" + reason + "); " +
                       std::to_string(_formLoadFailures) +
                       " reloads failed, so advertising goes on without personalisation consent.");
     _formLoadFailures = 0;
-    _consentReceived = true;
-    _optIn = false;
-    TraceAd("consent", {{"optIn", _optIn}});
     return;
   }
   const float delay = kConsentFormFirstRetryDelay * static_cast<float>(1 << _formLoadFailures);
@@ -307,7 +316,7 @@ bool Advertising::InterstitialAvailable() {
 void Advertising::ShowInterstitial() {
   if (!_initialised) ConfigureMediation();
   if (!InterstitialAvailable() || !CanShowInterstitial()) return;
-  AdAudioStarting.Raise();
+  Notify(AdAudioStarting);
   const std::string id = Text(Settings().InterstitialPlacementId());
   platform::AdMediationSdk().ShowInterstitial(id);
   _lastAd = Now();
@@ -360,19 +369,19 @@ void Advertising::SetUserId(const std::string& userId) { platform::AdMediationSd
 
 void Advertising::OnShow(const platform::PlacementId& placementId, const platform::ImpressionData&) {
   TraceAd("shown", {{"placement", Placement(placementId)}});
-  AdAudioStarting.Raise();
+  Notify(AdAudioStarting);
 }
 
 void Advertising::OnClick(const platform::PlacementId&) {}
 
 void Advertising::OnHide(const platform::PlacementId& placementId) {
   TraceAd("hidden", {{"placement", Placement(placementId)}});
-  AdAudioEnded.Raise();
+  Notify(AdAudioEnded);
 }
 
 void Advertising::OnShowFailure(const platform::PlacementId& placementId, const platform::ImpressionData&) {
   TraceAd("failed", {{"placement", Placement(placementId)}});
-  AdAudioEnded.Raise();
+  Notify(AdAudioEnded);
   if (!IsRewardedPlacement(placementId)) return;
   _rewardPaidOut = true;
   // A copy: the callback may start another show, which replaces the stored one.
@@ -384,7 +393,7 @@ void Advertising::OnUnavailable(const platform::PlacementId&) {}
 
 void Advertising::OnCompletion(const platform::PlacementId& placementId, bool userRewarded) {
   TraceAd("completed", {{"placement", Placement(placementId)}, {"rewarded", userRewarded}});
-  AdAudioEnded.Raise();
+  Notify(AdAudioEnded);
   if (!IsRewardedPlacement(placementId)) return;
   if (_rewardPaidOut) return;
   _rewardPaidOut = true;
