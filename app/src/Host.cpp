@@ -308,6 +308,9 @@ int Run(int argc, const char* const* argv) {
       return dataDirGiven ? kExitUsage : kExitInternal;
     }
   }
+  // A write past a file size limit fails like a write to a full disk, and the stores and
+  // the trace handle that; the signal's default would end the game in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
 #ifdef LUNDER_HAS_PLATFORM
   // Both stores write back what they hold in memory: a second game on the same folder would
   // overwrite the first one's progress, so it is refused before it opens anything.
