@@ -228,6 +228,25 @@ TEST(StoreFaults, AFullDiskAtLaunchLeavesHealthyStoresUntouchedForTheNextLaunch)
   EXPECT_TRUE(ReadFile(data + "/wallet.sqlite") == walletBytes) << "the wallet file was changed";
   const RunResult after = RunToEnd({LUNDER_STORE_WRITER_EXE, data, catalogue, "--check"}, dir, 60);
   EXPECT_EQ(after.out, before.out) << "the launch after the full disk lost progress";
+
+  // The game itself under the same limit, as a player's shell would set it (SIGXFSZ not
+  // ignored): it plays on, and the files are still as they were.
+  const RunResult game = RunToEnd({"/bin/sh", "-c", "ulimit -f 0; exec \"$0\" \"$@\"", LUNDER_EXE, "--headless",
+                                   "--frames", "60", "--seed", "1", "--trace", "-", "--data-dir", data},
+                                  dir, 60);
+  EXPECT_TRUE(game.status.exited && game.status.code == 0)
+      << "exit " << game.status.code << ", signal " << game.status.signal << "\n" << game.out;
+  const std::vector<std::string> trace = Lines(game.out);
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                          [](const std::string& l) {
+                            return l.find("running without it this time and leaving the file as it is") !=
+                                   std::string::npos;
+                          }),
+            2)
+      << game.out;
+  EXPECT_EQ(CorruptLeftovers(data), std::vector<std::string>{});
+  EXPECT_TRUE(ReadFile(data + "/preferences.sqlite") == prefsBytes);
+  EXPECT_TRUE(ReadFile(data + "/wallet.sqlite") == walletBytes);
 }
 
 TEST(StoreFaults, ASecondGameOnTheSameDataFolderIsRefusedUntilTheFirstIsGone) {
