@@ -35,7 +35,8 @@ void TimeEach(benchmark::State& state, Body body) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     body();
-    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    slowest = std::max(slowest, took.count());
   }
   state.counters["max_ms"] = slowest;
 }

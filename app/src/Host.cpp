@@ -182,7 +182,10 @@ class WorldActions final : public ScriptActions {
     world_.SetApplicationPaused(paused);
 #ifdef LUNDER_HAS_PLATFORM
     // A paused phone app may be killed without warning; keep what was stored.
-    if (paused) platform::PlayerPrefs::Flush();
+    if (paused) {
+      platform::PlayerPrefs::Flush();
+      VantorGames::CreditWallet::Flush();
+    }
 #endif
   }
   void SetScreenSize(int width, int height) override { engine::Screen::SetSize(width, height); }

@@ -107,12 +107,16 @@ class CreditWallet {
   // preference store does with its own; one that cannot be used for another reason (a full
   // disk, a lock) is left untouched and the wallet runs from memory for this launch.
   static void Open(const std::string& databasePath, const std::string& cataloguePath);
-  // Writes changes still waiting for the file, waiting up to two seconds for a lock held
-  // elsewhere; the host calls it at quit. False (logged) when they could not be written.
+  // Writes changes still waiting for the file, within a frame's patience; the host calls it
+  // when the application is paused. False when they still wait.
+  static bool Flush();
+  // The same, waiting up to two seconds for a lock held elsewhere; the host calls it at quit.
+  // False (logged) when they could not be written.
   static bool FlushAtExit();
   // Changes made this launch that the file does not hold yet.
   static bool HasUnsavedChanges();
-  // Writes what is waiting (as FlushAtExit) and closes the file.
+  // Writes what is waiting (as FlushAtExit) and closes the file; Open does the same with a
+  // wallet already open.
   static void Close();
   static std::string Location();  // the file in use, or "memory"
 };

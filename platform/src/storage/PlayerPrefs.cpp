@@ -70,22 +70,30 @@ void PreferenceStore::Write(std::string_view key, std::optional<PrefValue> value
 }
 
 std::string PreferenceStore::Commit(std::chrono::milliseconds patience) {
-  std::lock_guard lock(mutex_);
-  if (pending_.empty()) return {};
-  std::vector<Change> changes;
-  changes.reserve(pending_.size());
-  for (auto& [k, v] : pending_) changes.push_back({k, v});
-  std::string why = Persist(changes, patience);
-  if (!why.empty()) {
-    // A busy or full store fails every save until it clears; one report of it is enough.
-    if (!failing_) engine::Debug::LogError("Saving preferences failed: " + why + "; the changes are kept for the next save");
-    failing_ = true;
-    return why;
+  std::string why;
+  bool firstFailure = false, recovered = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) return {};
+    std::vector<Change> changes;
+    changes.reserve(pending_.size());
+    for (auto& [k, v] : pending_) changes.push_back({k, v});
+    why = Persist(changes, patience);
+    if (!why.empty()) {
+      firstFailure = !failing_;
+      failing_ = true;
+    } else {
+      recovered = failing_;
+      failing_ = false;
+      pending_.clear();
+    }
   }
-  if (failing_) engine::Debug::Log("Preferences saved again after a failed save");
-  failing_ = false;
-  pending_.clear();
-  return {};
+  // Logged outside the lock: a log listener may read preferences. A busy or full store fails
+  // every save until it clears; one report of it is enough.
+  if (firstFailure)
+    engine::Debug::LogError("Saving preferences failed: " + why + "; the changes are kept for the next save");
+  if (recovered) engine::Debug::Log("Preferences saved again after a failed save");
+  return why;
 }
 
 bool PreferenceStore::Save() {

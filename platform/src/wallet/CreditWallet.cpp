@@ -265,19 +265,33 @@ std::string_view PurchaseResultName(PurchaseResult r) {
 // Host
 // ---------------------------------------------------------------------------------------
 
+namespace {
+// Before the wallet lets go of its file: what still waits gets a patient last try.
+bool StoreBeforeClosing(Wallet& w) {
+  if (!w.opened || !Dirty(w)) return true;
+  if (Store(w, "store at quit", sqlite::kPatientBusyTimeout)) return true;
+  engine::Debug::LogError("Wallet changes could not be stored before closing the wallet; they are lost");
+  return false;
+}
+}  // namespace
+
 void CreditWallet::Open(const std::string& databasePath, const std::string& cataloguePath) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
+  StoreBeforeClosing(w);
   OpenLocked(w, databasePath, cataloguePath);
+}
+
+bool CreditWallet::Flush() {
+  Wallet& w = wallet();
+  std::lock_guard lock(w.mutex);
+  return !w.opened || Store(w, "store");
 }
 
 bool CreditWallet::FlushAtExit() {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  if (!w.opened || !Dirty(w)) return true;
-  if (Store(w, "store at quit", sqlite::kPatientBusyTimeout)) return true;
-  engine::Debug::LogError("Wallet changes could not be stored before quitting; they are lost");
-  return false;
+  return StoreBeforeClosing(w);
 }
 
 bool CreditWallet::HasUnsavedChanges() {
@@ -289,7 +303,7 @@ bool CreditWallet::HasUnsavedChanges() {
 void CreditWallet::Close() {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  if (w.opened && Dirty(w)) Store(w, "store at close", sqlite::kPatientBusyTimeout);
+  StoreBeforeClosing(w);
   Reset(w);
 }
 
