@@ -239,11 +239,12 @@ long long Get(const std::map<std::string, long long, std::less<>>& rows, std::st
   return it == rows.end() ? 0 : it->second;
 }
 
+// `stored` false: the change is held in memory until the file takes it.
 void TraceOp(std::string_view op, const std::string& id, long long amount, const nlohmann::ordered_json& result,
-             bool stored) {
+             bool stored = true) {
   if (!engine::Trace::Enabled()) return;
   nlohmann::ordered_json fields{{"op", op}, {"id", id}, {"amount", amount}, {"result", result}};
-  // Held in memory until the file takes it: say so rather than imply it is on disk.
+  // Say so rather than imply the change is on disk.
   if (!stored) fields["pending"] = true;
   engine::Trace::Emit("wallet", fields);
 }
@@ -340,7 +341,7 @@ bool CreditWallet::SpendCurrency(const std::string& currencyId, int price) {
   Ready();
   const long long balance = Get(w.balances, currencyId);
   if (price < 0 || balance < price) {
-    TraceOp("spend", currencyId, price, false, !Dirty(w));
+    TraceOp("spend", currencyId, price, false);
     return false;
   }
   w.balances[currencyId] = balance - price;
@@ -418,15 +419,15 @@ PurchaseResult CreditWallet::Purchase(const std::string& productId) {
   std::lock_guard lock(w.mutex);
   Ready();
   const ProductRecord* product = FindProduct(productId);
-  auto finish = [&](PurchaseResult r, bool stored) {
+  auto finish = [&](PurchaseResult r, bool stored = true) {
     TraceOp("purchase", productId, product ? product->price : 0, PurchaseResultName(r), stored);
     return r;
   };
-  if (!product) return finish(PurchaseResult::UnknownProduct, !Dirty(w));
-  if (w.owned.count(productId)) return finish(PurchaseResult::AlreadyOwned, !Dirty(w));
-  if (!IsRequirementMet(product->requirement)) return finish(PurchaseResult::RequirementNotMet, !Dirty(w));
+  if (!product) return finish(PurchaseResult::UnknownProduct);
+  if (w.owned.count(productId)) return finish(PurchaseResult::AlreadyOwned);
+  if (!IsRequirementMet(product->requirement)) return finish(PurchaseResult::RequirementNotMet);
   const long long balance = Get(w.balances, kCredits);
-  if (balance < product->price) return finish(PurchaseResult::NotEnoughCredits, !Dirty(w));
+  if (balance < product->price) return finish(PurchaseResult::NotEnoughCredits);
   // Both rows go in one transaction, so a purchase is never stored half-applied.
   w.balances[kCredits] = balance - product->price;
   w.dirtyBalances.insert(kCredits);
