@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -273,4 +274,30 @@ TEST(StoreFaults, ASecondGameOnTheSameDataFolderIsRefusedUntilTheFirstIsGone) {
   ASSERT_EQ(first.Wait(Clock::now() + std::chrono::seconds(10)).signal, SIGKILL);
   const RunResult third = RunToEnd({LUNDER_EXE, "--headless", "--frames", "3", "--data-dir", data}, dir, 60);
   EXPECT_TRUE(third.status.exited && third.status.code == 0) << third.err;
+
+  // Two games started together on a new folder: exactly one plays, the other is refused.
+  for (int round = 0; round < 4; ++round) {
+    const std::string fresh = dir + "/together-" + std::to_string(round);
+    std::vector<std::unique_ptr<Child>> pair;
+    for (int i = 0; i < 2; ++i)
+      pair.push_back(std::make_unique<Child>(
+          std::vector<std::string>{LUNDER_EXE, "--headless", "--realtime", "--trace", "-", "--seed", "1",
+                                   "--data-dir", fresh, "--script", script},
+          dir + "/together-stderr-" + std::to_string(i) + ".txt"));
+    // A refused game ends before its trace opens: its output closes with no line. The one
+    // playing is killed only once both are known, so it holds the folder throughout.
+    std::vector<bool> started;
+    for (auto& game : pair) started.push_back(game->ReadLine(Clock::now() + std::chrono::seconds(30)).has_value());
+    int playing = 0, refused = 0;
+    for (std::size_t i = 0; i < pair.size(); ++i) {
+      if (started[i]) {
+        ++playing;
+        pair[i]->Kill(SIGKILL);
+      }
+      const Child::Status status = pair[i]->Wait(Clock::now() + std::chrono::seconds(10));
+      refused += !started[i] && status.exited && status.code == 2;
+    }
+    EXPECT_EQ(playing, 1) << "round " << round;
+    EXPECT_EQ(refused, 1) << "round " << round;
+  }
 }
