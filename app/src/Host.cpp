@@ -25,6 +25,8 @@
 #ifdef LUNDER_HAS_PLATFORM
 #include "platform/AdMediationStandIn.h"
 #include "platform/ConsentStandIn.h"
+#include "platform/CreditWallet.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Http.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
@@ -180,7 +182,10 @@ class WorldActions final : public ScriptActions {
     world_.SetApplicationPaused(paused);
 #ifdef LUNDER_HAS_PLATFORM
     // A paused phone app may be killed without warning; keep what was stored.
-    if (paused) platform::PlayerPrefs::Flush();
+    if (paused) {
+      platform::PlayerPrefs::Flush();
+      VantorGames::CreditWallet::Flush();
+    }
 #endif
   }
   void SetScreenSize(int width, int height) override { engine::Screen::SetSize(width, height); }
@@ -306,6 +311,22 @@ int Run(int argc, const char* const* argv) {
       return dataDirGiven ? kExitUsage : kExitInternal;
     }
   }
+  // A write past a file size limit fails like a write to a full disk, and the stores and
+  // the trace handle that; the signal's default would end the game in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
+#ifdef LUNDER_HAS_PLATFORM
+  // Both stores write back what they hold in memory: a second game on the same folder would
+  // overwrite the first one's progress, so it is refused before it opens anything.
+  platform::DataFolderLock folderLock = platform::DataFolderLock::Take(dataDir);
+  if (folderLock.state() == platform::DataFolderLock::State::InUse) {
+    Say("the data folder " + dataDir + " is in use by another running lunder" +
+        (folderLock.holder().empty() ? std::string() : " (" + folderLock.holder() + ")") +
+        "; quit it first, or pass --data-dir to play on another folder");
+    return kExitUsage;
+  }
+  if (folderLock.state() == platform::DataFolderLock::State::Unavailable)
+    Say(folderLock.reason() + "; a second game on this data folder will not be stopped");
+#endif
   engine::Application::SetPersistentDataPath(dataDir);
   engine::Application::SetStreamingAssetsPath(FindAssetDir());
   // A headless run has no one to show a page to: links are traced, not handed to the desktop.
@@ -426,7 +447,9 @@ int Run(int argc, const char* const* argv) {
 
   world.NotifyQuit();
 #ifdef LUNDER_HAS_PLATFORM
-  platform::PlayerPrefs::Flush();
+  // Quitting has no frame to keep: wait for a lock held elsewhere rather than lose changes.
+  platform::PlayerPrefs::FlushAtExit();
+  VantorGames::CreditWallet::FlushAtExit();
   // An error report logged just before the end is still on its way: give posts in flight
   // a short grace, then stop the worker so nothing is cut off mid-write by the exit.
   platform::Http::WaitIdle(std::chrono::seconds(2));

@@ -5,6 +5,7 @@
 #include "platform/AudioCues.h"
 #include "platform/Localisation.h"
 #include "run/GameManager.h"
+#include "screens/StoreUIManager.h"
 
 namespace VantorGames {
 
@@ -35,6 +36,7 @@ void GarmentIAPItem::OnRedraw(const ItemState& state) {
 
 void GarmentIAPItem::Buy_OnClick() {
   if (!Buy()) return;
+  if (StoreUIManager* store = StoreUIManager::Instance()) store->Bought(*this);
   AudioCues::Play("affirm1");
   if (GameManager* gm = GameManager::Instance()) gm->RefreshCredit();
 }

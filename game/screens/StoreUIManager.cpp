@@ -162,6 +162,19 @@ void StoreUIManager::Step(const Department& d, int direction, bool bestRule) {
   Dress(d);
 }
 
+void StoreUIManager::Bought(const GarmentIAPItem& item) {
+  for (const Department& d : {Arms(), Hands()}) {
+    Configure(d);
+    for (std::size_t i = 0; i < d.list.size(); ++i) {
+      if (d.list[i].get() != &item) continue;
+      d.pos = static_cast<std::int32_t>(i);
+      PlayerPrefs::SetString(d.prefKey, item.descriptionText());
+      PlayerPrefs::Save();
+      return;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Leaving a department
 // ---------------------------------------------------------------------------------------

@@ -39,6 +39,10 @@ class StoreUIManager : public engine::Component {
   void ReturnToShopArm();
   void ReturnToShopHand();
   void CloseShop_OnClick();
+  // A garment just bought from its department: the runner wears it, and that choice is
+  // stored and saved with the purchase, so a game that dies before the player leaves the
+  // department keeps both.
+  void Bought(const GarmentIAPItem& item);
 
   // From a best of this many loops, every arms step moves two places.
   static constexpr std::int32_t kDoubleStepBest = 50;

@@ -4,12 +4,14 @@
 
 #include <fstream>
 
+#include "ForeignWriteLock.h"
 #include "TestSupport.h"
 #include "engine/Device.h"
 #include "platform/PlayerPrefs.h"
 
 using platform::PlayerPrefs;
 using platform::SqlitePreferenceStore;
+using platform_test::ForeignWriteLock;
 using platform_test::LogCapture;
 using platform_test::TempDir;
 using platform_test::TraceCapture;
@@ -149,6 +151,36 @@ TEST(PreferenceStore, TraceShowsWritesAndExplicitSavesOnly) {
   EXPECT_EQ(writes[0]["value"], 0);
   EXPECT_EQ(writes[1]["value"], "ChromeArms2");
   EXPECT_EQ(trace.Events("pref-save").size(), 1u);
+}
+
+TEST(PreferenceStore, SaveOnAFileLockedElsewhereFailsAtOnceSaysSoAndKeepsTheChanges) {
+  TempDir dir;
+  const std::string path = dir.file("p.sqlite");
+  auto store = SqlitePreferenceStore::Open(path);
+  store->SetInt("Highscore", 5);
+  ASSERT_TRUE(store->Save());
+  TraceCapture trace;
+  LogCapture errors(engine::LogType::Error);
+  {
+    ForeignWriteLock lock(path);
+    store->SetInt("Highscore", 9);
+    EXPECT_FALSE(store->Save());
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(store->HasUnsavedChanges());
+    EXPECT_EQ(store->GetInt("Highscore"), 9);
+  }
+  const auto failed = trace.Events("pref-save-failed");
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(failed[0]["error"], "database is locked");
+  EXPECT_EQ(failed[0]["pending"], 1);
+  EXPECT_TRUE(trace.Events("pref-save").empty()) << "nothing was saved";
+  // A busy file fails every save until it clears: it is reported once, with its reason.
+  ASSERT_EQ(errors.messages().size(), 1u);
+  EXPECT_NE(errors.messages()[0].find("database is locked"), std::string::npos) << errors.messages()[0];
+
+  EXPECT_TRUE(store->Save());
+  EXPECT_EQ(trace.Events("pref-save").size(), 1u);
+  EXPECT_EQ(SqlitePreferenceStore::Open(path)->GetInt("Highscore"), 9);
 }
 
 TEST(PlayerPrefsFacade, OpensInTheDataFolderAndFlushesOnHandOver) {

@@ -5,12 +5,15 @@
 #include <fstream>
 #include <set>
 
+#include "ForeignWriteLock.h"
 #include "TestSupport.h"
 #include "platform/CreditWallet.h"
 
 using VantorGames::CreditWallet;
 using VantorGames::PurchaseResult;
 using VantorGames::Requirement;
+using platform_test::ForeignWriteLock;
+using platform_test::LogCapture;
 using platform_test::TempDir;
 using platform_test::TraceCapture;
 
@@ -164,4 +167,92 @@ TEST(ShippedCatalogue, HoldsBothDepartmentsWithTheStartingGarmentsOwned) {
   for (const auto& p : CreditWallet::Products()) owned += CreditWallet::IsOwned(p.ID);
   EXPECT_EQ(owned, 2);
   CreditWallet::Close();
+}
+
+// A backup tool or another program holding the file's write lock: play goes on, and what
+// changed meanwhile reaches the file with the next change.
+TEST_F(WalletTest, ChangesMadeWhileTheFileIsLockedElsewhereAreKeptAndStoredLater) {
+  CreditWallet::AddCurrency("credits", 10);
+  TraceCapture trace;
+  LogCapture errors(engine::LogType::Error);
+  {
+    ForeignWriteLock lock(dir_.file("wallet.sqlite"));
+    EXPECT_EQ(CreditWallet::AddCurrency("credits", 1), 11);
+    EXPECT_EQ(CreditWallet::Purchase("Cheap"), PurchaseResult::Bought);
+    EXPECT_EQ(CreditWallet::GetCurrency("credits"), 6);
+    EXPECT_TRUE(CreditWallet::IsOwned("Cheap"));
+    EXPECT_TRUE(CreditWallet::HasUnsavedChanges());
+  }
+  // One report for the whole busy spell, with the reason SQLite gave.
+  ASSERT_EQ(errors.messages().size(), 1u);
+  EXPECT_EQ(errors.messages()[0].rfind("Wallet add failed: database is locked", 0), 0u) << errors.messages()[0];
+  const auto events = trace.Events("wallet");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].value("pending", false), true) << "the trace must not imply the change is on disk";
+
+  EXPECT_EQ(CreditWallet::AddPlayerData("lunder", 1), 1);
+  EXPECT_FALSE(CreditWallet::HasUnsavedChanges());
+  EXPECT_FALSE(trace.Events("wallet").back().contains("pending"));
+  Reopen();
+  EXPECT_EQ(CreditWallet::GetCurrency("credits"), 6);
+  EXPECT_TRUE(CreditWallet::IsOwned("Cheap"));
+  EXPECT_EQ(CreditWallet::GetPlayerData("lunder"), 1);
+}
+
+TEST_F(WalletTest, ChangesStillWaitingAtQuitAreStoredThen) {
+  {
+    ForeignWriteLock lock(dir_.file("wallet.sqlite"));
+    LogCapture errors(engine::LogType::Error);
+    CreditWallet::AddCurrency("credits", 4);
+  }
+  EXPECT_TRUE(CreditWallet::FlushAtExit());
+  Reopen();
+  EXPECT_EQ(CreditWallet::GetCurrency("credits"), 4);
+}
+
+// A database the wallet did not write, or an older layout: CREATE TABLE IF NOT EXISTS keeps
+// the foreign table, so every change would fail on every run unless the file goes aside.
+TEST_F(WalletTest, AFileWhoseTablesTheWalletCannotUseIsMovedAsideWithOneWarning) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"wrong-columns", "CREATE TABLE currencies (currency TEXT PRIMARY KEY, amount INTEGER);"
+                        "INSERT INTO currencies VALUES ('credits', 50)", "table currencies has no column named id"},
+      {"key-not-unique", "CREATE TABLE currencies (id TEXT, balance INTEGER)", "the key of table currencies is not id"},
+      {"counters-without-value", "CREATE TABLE player_data (key TEXT PRIMARY KEY NOT NULL)",
+       "table player_data has no column named value"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.file(std::string(c.name) + ".sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+    sqlite3_close(db);
+    {
+      LogCapture warnings;
+      CreditWallet::Close();
+      CreditWallet::Open(path, dir_.file("products.json"));
+      std::vector<std::string> aboutTheFile;  // the catalogue's own warning aside
+      for (const std::string& m : warnings.messages())
+        if (m.find(path) != std::string::npos) aboutTheFile.push_back(m);
+      ASSERT_EQ(aboutTheFile.size(), 1u) << c.name;
+      EXPECT_NE(aboutTheFile[0].find(c.why), std::string::npos) << aboutTheFile[0];
+      EXPECT_NE(aboutTheFile[0].find("moved it to"), std::string::npos) << aboutTheFile[0];
+    }
+    LogCapture errors(engine::LogType::Error);
+    EXPECT_EQ(CreditWallet::AddCurrency("credits", 3), 3) << c.name;
+    EXPECT_EQ(CreditWallet::AddCurrency("credits", 2), 5) << c.name;
+    CreditWallet::Close();
+    CreditWallet::Open(path, dir_.file("products.json"));
+    EXPECT_EQ(CreditWallet::GetCurrency("credits"), 5) << c.name;
+    EXPECT_TRUE(CreditWallet::IsOwned("Start")) << c.name;
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{}) << c.name;
+    int moved = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir_.path()))
+      moved += e.path().filename().string().rfind(std::string(c.name) + ".sqlite.corrupt-", 0) == 0;
+    EXPECT_EQ(moved, 1) << c.name;
+  }
 }

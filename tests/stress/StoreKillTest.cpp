@@ -1,13 +1,17 @@
 // The kill harness: a writer process changes preferences and the wallet in a loop and is
 // killed with SIGKILL at random moments, hundreds of times. Each restart must find stores
-// that open, every acknowledged save, and no wallet change lost or half-applied.
+// that open, every acknowledged save, and no wallet change lost or half-applied. Beside it,
+// the launches that must not cost a player's progress either: one on a full disk, and a
+// second game started on a folder another game is using.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -48,6 +52,13 @@ std::string WriteCatalogue(const std::string& dir) {
     out << (i ? "," : "") << "{\"ID\":\"" << ProductId(i) << "\",\"folder\":\"Arms\",\"price\":" << kPrice << "}";
   out << "]}";
   return path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
 }
 
 std::vector<std::string> CorruptLeftovers(const std::string& dir) {
@@ -177,4 +188,116 @@ TEST(StoreKillHarness, EveryAcknowledgedChangeSurvivesSigkillAtRandomMoments) {
   std::printf("[ figures ] kill harness: seed %u, %d SIGKILLs (%d while opening), %lld preference saves and %lld "
               "wallet changes acknowledged, %d restarts found an unacknowledged change committed\n",
               seed, kills, killedWhileOpening, ledger.prefAcks, ledger.walletAcks, ledger.unacknowledgedCommits);
+}
+
+TEST(StoreFaults, AFullDiskAtLaunchLeavesHealthyStoresUntouchedForTheNextLaunch) {
+  const std::string dir = FreshDir("store-full-disk");
+  const std::string data = dir + "/data";
+  std::filesystem::create_directories(data);
+  const std::string catalogue = WriteCatalogue(dir);
+  {
+    Child writer({LUNDER_STORE_WRITER_EXE, data, catalogue}, dir + "/writer-stderr.txt");
+    for (int walletAcks = 0; walletAcks < 20;) {
+      const auto line = writer.ReadLine(Clock::now() + std::chrono::seconds(30));
+      ASSERT_TRUE(line) << ReadFile(dir + "/writer-stderr.txt");
+      walletAcks += line->rfind("W ", 0) == 0;
+    }
+    writer.Kill(SIGKILL);
+    writer.Wait(Clock::now() + std::chrono::seconds(10));
+  }
+  const RunResult before = RunToEnd({LUNDER_STORE_WRITER_EXE, data, catalogue, "--check"}, dir, 60);
+  ASSERT_TRUE(before.status.exited && before.status.code == 0) << before.err;
+  StartState progress;
+  ASSERT_TRUE(ParseStart(Lines(before.out).at(0), progress)) << before.out;
+  ASSERT_GT(progress.counter, 0);
+  ASSERT_GT(progress.wallet.owned, 0);
+  const std::string prefsBytes = ReadFile(data + "/preferences.sqlite");
+  const std::string walletBytes = ReadFile(data + "/wallet.sqlite");
+
+  const RunResult full = RunToEnd({LUNDER_STORE_WRITER_EXE, data, catalogue, "--check", "--full-disk"}, dir, 60);
+  ASSERT_TRUE(full.status.exited && full.status.code == 0) << full.out << full.err;
+  std::vector<std::string> logged, state;
+  for (const std::string& line : Lines(full.out)) (line.rfind("L ", 0) == 0 ? logged : state).push_back(line);
+  // This launch runs on empty stores in memory, and says so once for each.
+  EXPECT_EQ(state, (std::vector<std::string>{"S 0 1 0 0", "C 1"}));
+  ASSERT_EQ(logged.size(), 2u) << full.out;
+  for (const std::string& line : logged)
+    EXPECT_NE(line.find("running without it this time and leaving the file as it is"), std::string::npos) << line;
+
+  EXPECT_EQ(CorruptLeftovers(data), std::vector<std::string>{}) << "a healthy store was moved aside";
+  EXPECT_TRUE(ReadFile(data + "/preferences.sqlite") == prefsBytes) << "the preference file was changed";
+  EXPECT_TRUE(ReadFile(data + "/wallet.sqlite") == walletBytes) << "the wallet file was changed";
+  const RunResult after = RunToEnd({LUNDER_STORE_WRITER_EXE, data, catalogue, "--check"}, dir, 60);
+  EXPECT_EQ(after.out, before.out) << "the launch after the full disk lost progress";
+
+  // The game itself under the same limit, as a player's shell would set it (SIGXFSZ not
+  // ignored): it plays on, and the files are still as they were.
+  const RunResult game = RunToEnd({"/bin/sh", "-c", "ulimit -f 0; exec \"$0\" \"$@\"", LUNDER_EXE, "--headless",
+                                   "--frames", "60", "--seed", "1", "--trace", "-", "--data-dir", data},
+                                  dir, 60);
+  EXPECT_TRUE(game.status.exited && game.status.code == 0)
+      << "exit " << game.status.code << ", signal " << game.status.signal << "\n" << game.out;
+  const std::vector<std::string> trace = Lines(game.out);
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                          [](const std::string& l) {
+                            return l.find("running without it this time and leaving the file as it is") !=
+                                   std::string::npos;
+                          }),
+            2)
+      << game.out;
+  EXPECT_EQ(CorruptLeftovers(data), std::vector<std::string>{});
+  EXPECT_TRUE(ReadFile(data + "/preferences.sqlite") == prefsBytes);
+  EXPECT_TRUE(ReadFile(data + "/wallet.sqlite") == walletBytes);
+}
+
+TEST(StoreFaults, ASecondGameOnTheSameDataFolderIsRefusedUntilTheFirstIsGone) {
+  const std::string dir = FreshDir("store-second-game");
+  const std::string data = dir + "/data";
+  const std::string script = dir + "/long.script";
+  { std::ofstream(script) << "wait 60\nquit\n"; }
+  Child first({LUNDER_EXE, "--headless", "--realtime", "--trace", "-", "--seed", "1", "--data-dir", data, "--script",
+               script},
+              dir + "/first-stderr.txt");
+  ASSERT_TRUE(first.ReadLine(Clock::now() + std::chrono::seconds(30)))
+      << "the first game did not start: " << ReadFile(dir + "/first-stderr.txt");
+
+  const RunResult second = RunToEnd({LUNDER_EXE, "--headless", "--frames", "3", "--data-dir", data}, dir, 60);
+  EXPECT_TRUE(second.status.exited) << second.err;
+  EXPECT_EQ(second.status.code, 2) << second.err;
+  EXPECT_NE(second.err.find("the data folder " + data + " is in use by another running lunder (process "),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << "one clear line: " << second.err;
+
+  // The kernel drops the lock with its holder, however it ends: nothing stale blocks the next.
+  first.Kill(SIGKILL);
+  ASSERT_EQ(first.Wait(Clock::now() + std::chrono::seconds(10)).signal, SIGKILL);
+  const RunResult third = RunToEnd({LUNDER_EXE, "--headless", "--frames", "3", "--data-dir", data}, dir, 60);
+  EXPECT_TRUE(third.status.exited && third.status.code == 0) << third.err;
+
+  // Two games started together on a new folder: exactly one plays, the other is refused.
+  for (int round = 0; round < 4; ++round) {
+    const std::string fresh = dir + "/together-" + std::to_string(round);
+    std::vector<std::unique_ptr<Child>> pair;
+    for (int i = 0; i < 2; ++i)
+      pair.push_back(std::make_unique<Child>(
+          std::vector<std::string>{LUNDER_EXE, "--headless", "--realtime", "--trace", "-", "--seed", "1",
+                                   "--data-dir", fresh, "--script", script},
+          dir + "/together-stderr-" + std::to_string(i) + ".txt"));
+    // A refused game ends before its trace opens: its output closes with no line. The one
+    // playing is killed only once both are known, so it holds the folder throughout.
+    std::vector<bool> started;
+    for (auto& game : pair) started.push_back(game->ReadLine(Clock::now() + std::chrono::seconds(30)).has_value());
+    int playing = 0, refused = 0;
+    for (std::size_t i = 0; i < pair.size(); ++i) {
+      if (started[i]) {
+        ++playing;
+        pair[i]->Kill(SIGKILL);
+      }
+      const Child::Status status = pair[i]->Wait(Clock::now() + std::chrono::seconds(10));
+      refused += !started[i] && status.exited && status.code == 2;
+    }
+    EXPECT_EQ(playing, 1) << "round " << round;
+    EXPECT_EQ(refused, 1) << "round " << round;
+  }
 }

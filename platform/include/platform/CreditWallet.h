@@ -1,5 +1,8 @@
 // The credit wallet: currency balances, player-data counters, owned items and the product
 // catalogue (assets/products.json), kept in SQLite with every operation its own transaction.
+// Reads come from memory. Each change is durable when its call returns, unless the file is
+// busy (another process holds its lock) or cannot be written: then the change is kept in
+// memory and written with the next change or at quit, so play never waits on the file.
 // The store screens, the game controller and the toolkit all reach it, so it lives here.
 #pragma once
 #include <memory>
@@ -66,8 +69,8 @@ class IAPItem : public engine::Component {
   std::string description_;
 };
 
-enum class PurchaseResult { Bought, AlreadyOwned, RequirementNotMet, NotEnoughCredits, UnknownProduct, StoreFailed };
-// "bought", "already-owned", "requirement-not-met", "not-enough-credits", "unknown-product", "store-failed"
+enum class PurchaseResult { Bought, AlreadyOwned, RequirementNotMet, NotEnoughCredits, UnknownProduct };
+// "bought", "already-owned", "requirement-not-met", "not-enough-credits", "unknown-product"
 std::string_view PurchaseResultName(PurchaseResult r);
 
 class CreditWallet {
@@ -101,8 +104,19 @@ class CreditWallet {
   // Opens the wallet file and the catalogue. Until opened, the first use opens
   // <persistentDataPath>/wallet.sqlite (memory when no data folder is set) and
   // <streamingAssetsPath>/products.json. A corrupt wallet file is moved aside as the
-  // preference store does with its own.
+  // preference store does with its own; one that cannot be used for another reason (a full
+  // disk, a lock) is left untouched and the wallet runs from memory for this launch.
   static void Open(const std::string& databasePath, const std::string& cataloguePath);
+  // Writes changes still waiting for the file, within a frame's patience; the host calls it
+  // when the application is paused. False when they still wait.
+  static bool Flush();
+  // The same, waiting up to two seconds for a lock held elsewhere; the host calls it at quit.
+  // False (logged) when they could not be written.
+  static bool FlushAtExit();
+  // Changes made this launch that the file does not hold yet.
+  static bool HasUnsavedChanges();
+  // Writes what is waiting (as FlushAtExit) and closes the file; Open does the same with a
+  // wallet already open.
   static void Close();
   static std::string Location();  // the file in use, or "memory"
 };

@@ -69,24 +69,52 @@ void PreferenceStore::Write(std::string_view key, std::optional<PrefValue> value
   }
 }
 
-bool PreferenceStore::Commit() {
-  std::lock_guard lock(mutex_);
-  if (pending_.empty()) return true;
-  std::vector<Change> changes;
-  changes.reserve(pending_.size());
-  for (auto& [k, v] : pending_) changes.push_back({k, v});
-  if (!Persist(changes)) return false;
-  pending_.clear();
-  return true;
+std::string PreferenceStore::Commit(std::chrono::milliseconds patience) {
+  std::string why;
+  bool firstFailure = false, recovered = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) return {};
+    std::vector<Change> changes;
+    changes.reserve(pending_.size());
+    for (auto& [k, v] : pending_) changes.push_back({k, v});
+    why = Persist(changes, patience);
+    if (!why.empty()) {
+      firstFailure = !failing_;
+      failing_ = true;
+    } else {
+      recovered = failing_;
+      failing_ = false;
+      pending_.clear();
+    }
+  }
+  // Logged outside the lock: a log listener may read preferences. A busy or full store fails
+  // every save until it clears; one report of it is enough.
+  if (firstFailure)
+    engine::Debug::LogError("Saving preferences failed: " + why + "; the changes are kept for the next save");
+  if (recovered) engine::Debug::Log("Preferences saved again after a failed save");
+  return why;
 }
 
 bool PreferenceStore::Save() {
-  const bool ok = Commit();
-  engine::Trace::Emit("pref-save");
-  return ok;
+  const std::string why = Commit(sqlite::kFrameBusyTimeout);
+  if (why.empty()) {
+    engine::Trace::Emit("pref-save");
+    return true;
+  }
+  if (engine::Trace::Enabled()) {
+    std::size_t pending = 0;
+    {
+      std::lock_guard lock(mutex_);
+      pending = pending_.size();
+    }
+    engine::Trace::Emit("pref-save-failed", {{"error", why}, {"pending", pending}});
+  }
+  return false;
 }
 
-bool PreferenceStore::Flush() { return Commit(); }
+bool PreferenceStore::Flush() { return Commit(sqlite::kFrameBusyTimeout).empty(); }
+bool PreferenceStore::FlushAtExit() { return Commit(sqlite::kPatientBusyTimeout).empty(); }
 
 bool PreferenceStore::HasUnsavedChanges() const {
   std::lock_guard lock(mutex_);
@@ -108,6 +136,7 @@ constexpr std::string_view kSchema =
     " key TEXT PRIMARY KEY NOT NULL,"
     " int_value INTEGER,"
     " text_value TEXT)";
+const std::vector<sqlite::TableShape> kShape = {{"preferences", {"key", "int_value", "text_value"}}};
 
 }  // namespace
 
@@ -140,7 +169,7 @@ std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& 
   const auto folder = std::filesystem::path(path).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
 
-  sqlite::OpenResult opened = sqlite::Open(path, kSchema, load, "preference store");
+  sqlite::OpenResult opened = sqlite::Open(path, kSchema, kShape, load, "preference store");
   if (!opened.connection) {
     values.clear();
     return std::make_unique<MemoryPreferenceStore>();
@@ -152,36 +181,28 @@ std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& 
   return store;
 }
 
-bool SqlitePreferenceStore::Persist(const std::vector<Change>& changes) {
+std::string SqlitePreferenceStore::Persist(const std::vector<Change>& changes, std::chrono::milliseconds patience) {
   sqlite3* db = db_->connection->db;
-  std::string error;
-  if (!sqlite::Exec(db, "BEGIN IMMEDIATE", &error)) {
-    engine::Debug::LogError("Saving preferences failed: " + error);
-    return false;
-  }
-  sqlite::Statement upsert(db, "INSERT OR REPLACE INTO preferences (key, int_value, text_value) VALUES (?, ?, ?)");
-  sqlite::Statement remove(db, "DELETE FROM preferences WHERE key = ?");
-  bool ok = upsert.ok() && remove.ok();
-  for (const Change& c : changes) {
-    if (!ok) break;
-    int rc;
-    if (!c.value) {
-      remove.Reset();
-      rc = remove.Bind(1, c.key).Step();
-    } else {
-      upsert.Reset();
-      upsert.Bind(1, c.key);
-      if (const int* i = std::get_if<int>(&*c.value)) upsert.Bind(2, static_cast<std::int64_t>(*i)).BindNull(3);
-      else upsert.BindNull(2).Bind(3, std::get<std::string>(*c.value));
-      rc = upsert.Step();
+  return sqlite::WriteTransaction(db, patience, [&] {
+    sqlite::Statement upsert(db, "INSERT OR REPLACE INTO preferences (key, int_value, text_value) VALUES (?, ?, ?)");
+    sqlite::Statement remove(db, "DELETE FROM preferences WHERE key = ?");
+    if (!upsert.ok() || !remove.ok()) return false;
+    for (const Change& c : changes) {
+      int rc;
+      if (!c.value) {
+        remove.Reset();
+        rc = remove.Bind(1, c.key).Step();
+      } else {
+        upsert.Reset();
+        upsert.Bind(1, c.key);
+        if (const int* i = std::get_if<int>(&*c.value)) upsert.Bind(2, static_cast<std::int64_t>(*i)).BindNull(3);
+        else upsert.BindNull(2).Bind(3, std::get<std::string>(*c.value));
+        rc = upsert.Step();
+      }
+      if (rc != SQLITE_DONE) return false;
     }
-    ok = rc == SQLITE_DONE;
-  }
-  if (ok && sqlite::Exec(db, "COMMIT", &error)) return true;
-  if (error.empty()) error = sqlite3_errmsg(db);
-  sqlite::Exec(db, "ROLLBACK");
-  engine::Debug::LogError("Saving preferences failed: " + error);
-  return false;
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -220,7 +241,7 @@ void PlayerPrefs::SetStore(std::unique_ptr<PreferenceStore> store) {
     std::lock_guard lock(facadeMutex());
     previous = std::exchange(current(), std::move(store));
   }
-  if (previous) previous->Flush();
+  if (previous) previous->FlushAtExit();
 }
 
 void PlayerPrefs::OpenIn(const std::string& dataFolder) {
@@ -241,6 +262,11 @@ void PlayerPrefs::Save() { Store().Save(); }
 void PlayerPrefs::Flush() {
   std::lock_guard lock(facadeMutex());
   if (current()) current()->Flush();
+}
+
+void PlayerPrefs::FlushAtExit() {
+  std::lock_guard lock(facadeMutex());
+  if (current()) current()->FlushAtExit();
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
-// SQLite opening with the move-aside rule for unreadable files, and small statement helpers
-// shared by the preference store and the wallet.
+// SQLite opening with the move-aside rule for corrupt files, write transactions that keep the
+// reason of a failure, and small statement helpers shared by the preference store and the wallet.
 #include "SqliteFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -66,24 +67,67 @@ std::string TimestampSuffix() {
 
 namespace {
 
-enum class Attempt { Ok, Unreadable, Busy };
+enum class Attempt { Ok, Corrupt, Unavailable };
 
-// Busy and locked mean another process holds the file: moving it would lose its data.
-bool IsBusy(int rc) {
+// Only these say the bytes themselves are wrong. Every other failure (I/O, a full disk, a
+// lock held elsewhere, no permission, no memory) says nothing about the file, and moving it
+// aside would throw away a player's progress that the next launch could read.
+bool IsCorrupt(int rc) {
   const int primary = rc & 0xFF;
-  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-Attempt TryOpen(const std::string& path, std::string_view schema, const std::function<bool(sqlite3*)>& load,
-                std::unique_ptr<Connection>& out, std::string& why) {
+Attempt Classify(int rc) { return IsCorrupt(rc) ? Attempt::Corrupt : Attempt::Unavailable; }
+
+void SetBusyTimeout(sqlite3* db, std::chrono::milliseconds wait) {
+  sqlite3_busy_timeout(db, static_cast<int>(wait.count()));
+}
+
+// What keeps the store from using the tables it needs, or "" when they fit. A table that
+// CREATE TABLE IF NOT EXISTS found already there may have other columns: every write to it
+// would fail on every run, so such a file is as unusable as a corrupt one.
+std::string ShapeProblem(sqlite3* db, const std::vector<TableShape>& shape, int& rc) {
+  rc = SQLITE_OK;
+  Statement info(db, "SELECT name, pk FROM pragma_table_info(?)");
+  if (!info.ok()) {
+    rc = sqlite3_errcode(db);
+    return sqlite3_errmsg(db);
+  }
+  for (const TableShape& table : shape) {
+    info.Reset();
+    info.Bind(1, table.name);
+    std::vector<std::pair<std::string, std::int64_t>> found;
+    int step;
+    while ((step = info.Step()) == SQLITE_ROW) found.emplace_back(info.Text(0), info.Int(1));
+    if (step != SQLITE_DONE) {
+      rc = sqlite3_errcode(db);
+      return sqlite3_errmsg(db);
+    }
+    int keyColumns = 0;
+    for (const auto& column : found) keyColumns += column.second != 0;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      const std::string_view wanted = table.columns[i];
+      auto it = std::find_if(found.begin(), found.end(), [&](const auto& c) { return c.first == wanted; });
+      if (it == found.end())
+        return "table " + std::string(table.name) + " has no column named " + std::string(wanted);
+      if (i == 0 && (it->second != 1 || keyColumns != 1))
+        return "the key of table " + std::string(table.name) + " is not " + std::string(wanted) + " alone";
+    }
+  }
+  return {};
+}
+
+Attempt TryOpen(const std::string& path, std::string_view schema, const std::vector<TableShape>& shape,
+                const std::function<bool(sqlite3*)>& load, std::unique_ptr<Connection>& out, std::string& why) {
   auto c = std::make_unique<Connection>();
   int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
     why = sqlite3_errstr(rc);
-    return IsBusy(rc) ? Attempt::Busy : Attempt::Unreadable;
+    return Classify(rc);
   }
-  sqlite3_busy_timeout(c->db, 2000);
+  // Opening happens once, at launch: waiting for a lock here costs no frame.
+  SetBusyTimeout(c->db, kPatientBusyTimeout);
   sqlite3_extended_result_codes(c->db, 1);
 
   // quick_check reads every page header, so garbage and truncation show here, not later.
@@ -92,23 +136,29 @@ Attempt TryOpen(const std::string& path, std::string_view schema, const std::fun
     const int step = check.ok() ? check.Step() : sqlite3_errcode(c->db);
     if (step != SQLITE_ROW) {
       why = sqlite3_errmsg(c->db);
-      return IsBusy(sqlite3_errcode(c->db)) ? Attempt::Busy : Attempt::Unreadable;
+      return Classify(sqlite3_errcode(c->db));
     }
     if (check.Text(0) != "ok") {
       why = "integrity check: " + check.Text(0);
-      return Attempt::Unreadable;
+      return Attempt::Corrupt;
     }
   }
   std::string error;
   if (!Exec(c->db, "PRAGMA journal_mode=WAL", &error) || !Exec(c->db, "PRAGMA synchronous=FULL", &error) ||
       !Exec(c->db, schema, &error)) {
     why = error;
-    return IsBusy(sqlite3_errcode(c->db)) ? Attempt::Busy : Attempt::Unreadable;
+    return Classify(sqlite3_errcode(c->db));
   }
+  why = ShapeProblem(c->db, shape, rc);
+  if (!why.empty()) return rc == SQLITE_OK ? Attempt::Corrupt : Classify(rc);
   if (!load(c->db)) {
-    why = sqlite3_errcode(c->db) != SQLITE_OK ? sqlite3_errmsg(c->db) : "unexpected contents";
-    return IsBusy(sqlite3_errcode(c->db)) ? Attempt::Busy : Attempt::Unreadable;
+    rc = sqlite3_errcode(c->db);
+    // A refusal after statements that worked is about the contents: the file is not ours.
+    const bool contents = rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE;
+    why = contents ? "unexpected contents" : sqlite3_errmsg(c->db);
+    return contents ? Attempt::Corrupt : Classify(rc);
   }
+  SetBusyTimeout(c->db, kFrameBusyTimeout);
   out = std::move(c);
   return Attempt::Ok;
 }
@@ -134,42 +184,68 @@ std::string MoveAside(const std::string& path) {
 
 }  // namespace
 
-OpenResult Open(const std::string& path, std::string_view schema, const std::function<bool(sqlite3*)>& load,
-                std::string_view what) {
+std::string WriteTransaction(sqlite3* db, std::chrono::milliseconds patience, const std::function<bool()>& work) {
+  if (!db) return "no store";
+  SetBusyTimeout(db, patience);
+  struct Restore {
+    sqlite3* db;
+    ~Restore() { SetBusyTimeout(db, kFrameBusyTimeout); }
+  } restore{db};
+  std::string error;
+  if (!Exec(db, "BEGIN IMMEDIATE", &error)) return error;
+  if (!work()) {
+    // Read now: the rollback below would replace it with "not an error".
+    error = sqlite3_errmsg(db);
+    Exec(db, "ROLLBACK");
+    return error;
+  }
+  if (!Exec(db, "COMMIT", &error)) {
+    if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+    return error;
+  }
+  return {};
+}
+
+OpenResult Open(const std::string& path, std::string_view schema, const std::vector<TableShape>& shape,
+                const std::function<bool(sqlite3*)>& load, std::string_view what) {
   OpenResult result;
   std::string why;
-  switch (TryOpen(path, schema, load, result.connection, why)) {
+  const std::string name(what);
+  std::error_code ec;
+  const bool existed = fs::exists(path, ec);
+  switch (TryOpen(path, schema, shape, load, result.connection, why)) {
     case Attempt::Ok:
       result.outcome = OpenOutcome::Opened;
       return result;
-    case Attempt::Busy:
-      engine::Debug::LogWarning("The " + std::string(what) + " at " + path + " is in use (" + why +
-                                "); running without it this time");
+    case Attempt::Unavailable:
+      result.connection.reset();
+      if (existed)
+        engine::Debug::LogWarning("The " + name + " at " + path + " cannot be used now (" + why +
+                                  "); running without it this time and leaving the file as it is");
+      else
+        engine::Debug::LogWarning("The " + name + " cannot be created at " + path + " (" + why +
+                                  "); running without it this time");
       return result;
-    case Attempt::Unreadable:
+    case Attempt::Corrupt:
       break;
   }
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    // Nothing to move: the folder itself is unusable.
-    engine::Debug::LogWarning("The " + std::string(what) + " cannot be created at " + path + " (" + why +
-                              "); running without it this time");
-    return result;
-  }
+  result.connection.reset();
   result.movedTo = MoveAside(path);
   if (result.movedTo.empty()) {
-    engine::Debug::LogWarning("The " + std::string(what) + " at " + path + " is unreadable (" + why +
+    engine::Debug::LogWarning("The " + name + " at " + path + " is unreadable (" + why +
                               ") and cannot be moved aside; running without it this time");
     return result;
   }
-  engine::Debug::LogWarning("The " + std::string(what) + " at " + path + " was unreadable (" + why +
-                            "); moved it to " + result.movedTo + " and started afresh");
-  if (TryOpen(path, schema, load, result.connection, why) != Attempt::Ok) {
-    engine::Debug::LogWarning("The " + std::string(what) + " cannot be created at " + path + " (" + why +
+  std::string again;
+  if (TryOpen(path, schema, shape, load, result.connection, again) != Attempt::Ok) {
+    engine::Debug::LogWarning("The " + name + " at " + path + " was unreadable (" + why + "); moved it to " +
+                              result.movedTo + ", but a fresh one cannot be created (" + again +
                               "); running without it this time");
     result.connection.reset();
     return result;
   }
+  engine::Debug::LogWarning("The " + name + " at " + path + " was unreadable (" + why + "); moved it to " +
+                            result.movedTo + " and started afresh");
   result.outcome = OpenOutcome::MovedAsideAndOpened;
   return result;
 }

@@ -1,11 +1,14 @@
-// The credit wallet on SQLite: balances, counters and owned items, each operation in its
-// own immediate transaction; the catalogue read once from products.json.
+// The credit wallet on SQLite: balances, counters and owned items held in memory and written
+// through, each operation in its own immediate transaction; the catalogue read once from
+// products.json.
 #include "platform/CreditWallet.h"
 
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -87,12 +90,23 @@ std::vector<ProductRecord> LoadCatalogue(const std::string& path) {
   return out;
 }
 
+// The wallet's state lives in memory and every change is written through to the file at
+// once, in one transaction per operation. Only this process writes the file while it runs
+// (one game per data folder), so the rows it writes are the rows it holds. A write that
+// fails (another process holding the lock, a full disk) leaves the change in memory, marked
+// dirty, and the next change or the flush at quit writes it with its own: the game never
+// waits more than a few milliseconds on the file and no change is dropped while it runs.
 struct Wallet {
   std::recursive_mutex mutex;
   bool opened = false;
-  std::unique_ptr<sqlite::Connection> connection;
+  std::unique_ptr<sqlite::Connection> connection;  // null: this launch runs from memory
   std::string location;
   std::vector<ProductRecord> products;
+  std::map<std::string, long long, std::less<>> balances;
+  std::map<std::string, long long, std::less<>> counters;
+  std::set<std::string, std::less<>> owned;
+  std::set<std::string> dirtyBalances, dirtyCounters, dirtyOwned;
+  bool failing = false;  // the last write failed and was logged
 };
 
 Wallet& wallet() {
@@ -100,35 +114,111 @@ Wallet& wallet() {
   return w;
 }
 
-void OpenLocked(Wallet& w, const std::string& databasePath, const std::string& cataloguePath) {
+void Reset(Wallet& w) {
   w.connection.reset();
+  w.products.clear();
+  w.location.clear();
+  w.balances.clear();
+  w.counters.clear();
+  w.owned.clear();
+  w.dirtyBalances.clear();
+  w.dirtyCounters.clear();
+  w.dirtyOwned.clear();
+  w.failing = false;
+  w.opened = false;
+}
+
+bool Dirty(const Wallet& w) { return !w.dirtyBalances.empty() || !w.dirtyCounters.empty() || !w.dirtyOwned.empty(); }
+
+const std::vector<sqlite::TableShape> kShape = {{"currencies", {"id", "balance"}},
+                                                {"player_data", {"key", "value"}},
+                                                {"owned_items", {"product_id"}}};
+
+bool LoadState(Wallet& w, sqlite3* db) {
+  w.balances.clear();
+  w.counters.clear();
+  w.owned.clear();
+  auto rows = [db](std::string_view sql, const std::function<void(sqlite::Statement&)>& take) {
+    sqlite::Statement s(db, sql);
+    if (!s.ok()) return false;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) take(s);
+    return rc == SQLITE_DONE;
+  };
+  return rows("SELECT id, balance FROM currencies", [&](sqlite::Statement& s) { w.balances[s.Text(0)] = s.Int(1); }) &&
+         rows("SELECT key, value FROM player_data", [&](sqlite::Statement& s) { w.counters[s.Text(0)] = s.Int(1); }) &&
+         rows("SELECT product_id FROM owned_items", [&](sqlite::Statement& s) { w.owned.insert(s.Text(0)); });
+}
+
+void LogStoreFailure(std::string_view op, const std::string& why) {
+  engine::Debug::LogError("Wallet " + std::string(op) + " failed: " + why +
+                          "; the change is kept and stored with the next one");
+}
+
+// Writes every dirty row in one transaction. True when the file now holds the wallet's state
+// (or there is no file); false when the change waits for the next write.
+bool Store(Wallet& w, std::string_view op, std::chrono::milliseconds patience = sqlite::kFrameBusyTimeout) {
+  if (!w.connection) {
+    w.dirtyBalances.clear();
+    w.dirtyCounters.clear();
+    w.dirtyOwned.clear();
+    return true;
+  }
+  if (!Dirty(w)) return true;
+  sqlite3* db = w.connection->db;
+  const std::string why = sqlite::WriteTransaction(db, patience, [&] {
+    sqlite::Statement balance(db, "INSERT OR REPLACE INTO currencies (id, balance) VALUES (?, ?)");
+    sqlite::Statement data(db, "INSERT OR REPLACE INTO player_data (key, value) VALUES (?, ?)");
+    sqlite::Statement own(db, "INSERT OR IGNORE INTO owned_items (product_id) VALUES (?)");
+    if (!balance.ok() || !data.ok() || !own.ok()) return false;
+    for (const std::string& id : w.dirtyBalances) {
+      balance.Reset();
+      if (balance.Bind(1, id).Bind(2, static_cast<std::int64_t>(w.balances[id])).Step() != SQLITE_DONE) return false;
+    }
+    for (const std::string& key : w.dirtyCounters) {
+      data.Reset();
+      if (data.Bind(1, key).Bind(2, static_cast<std::int64_t>(w.counters[key])).Step() != SQLITE_DONE) return false;
+    }
+    for (const std::string& id : w.dirtyOwned) {
+      own.Reset();
+      if (own.Bind(1, id).Step() != SQLITE_DONE) return false;
+    }
+    return true;
+  });
+  if (!why.empty()) {
+    if (!w.failing) LogStoreFailure(op, why);
+    w.failing = true;
+    return false;
+  }
+  if (w.failing) engine::Debug::Log("Wallet changes stored again after a failed write");
+  w.failing = false;
+  w.dirtyBalances.clear();
+  w.dirtyCounters.clear();
+  w.dirtyOwned.clear();
+  return true;
+}
+
+void OpenLocked(Wallet& w, const std::string& databasePath, const std::string& cataloguePath) {
+  Reset(w);
   w.products = LoadCatalogue(cataloguePath);
-  std::string path = databasePath;
-  if (path != ":memory:") {
+  if (databasePath != ":memory:") {
     std::error_code ec;
-    const auto folder = std::filesystem::path(path).parent_path();
+    const auto folder = std::filesystem::path(databasePath).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    // The wallet still works when the file cannot be used; nothing is written over it.
+    auto opened = sqlite::Open(databasePath, kSchema, kShape, [&w](sqlite3* db) { return LoadState(w, db); }, "wallet");
+    w.connection = std::move(opened.connection);
   }
-  auto opened = sqlite::Open(path, kSchema, [](sqlite3* db) {
-    sqlite::Statement probe(db, "SELECT (SELECT count(*) FROM currencies) + (SELECT count(*) FROM player_data) +"
-                                " (SELECT count(*) FROM owned_items)");
-    return probe.ok() && probe.Step() == SQLITE_ROW;
-  }, "wallet");
-  if (!opened.connection && path != ":memory:") {
-    // The wallet still works this launch; nothing is written over the unusable file.
-    path = ":memory:";
-    opened = sqlite::Open(path, kSchema, [](sqlite3*) { return true; }, "wallet");
+  if (!w.connection) {
+    w.balances.clear();
+    w.counters.clear();
+    w.owned.clear();
   }
-  w.connection = std::move(opened.connection);
-  w.location = path == ":memory:" ? "memory" : path;
+  w.location = w.connection ? databasePath : "memory";
   w.opened = true;
-  if (!w.connection) return;
-  sqlite::Statement grant(w.connection->db, "INSERT OR IGNORE INTO owned_items (product_id) VALUES (?)");
-  for (const ProductRecord& p : w.products) {
-    if (!p.ownedFromStart) continue;
-    grant.Reset();
-    grant.Bind(1, p.ID).Step();
-  }
+  for (const ProductRecord& p : w.products)
+    if (p.ownedFromStart && w.owned.insert(p.ID).second) w.dirtyOwned.insert(p.ID);
+  Store(w, "grant", sqlite::kPatientBusyTimeout);
 }
 
 // The wallet, opened on first use from the host's folders.
@@ -144,62 +234,19 @@ Wallet& Ready() {
   return w;
 }
 
-// One operation's transaction: committed by Commit(), rolled back otherwise.
-class Transaction {
- public:
-  explicit Transaction(sqlite3* db) : db_(db) { ok_ = db_ && sqlite::Exec(db_, "BEGIN IMMEDIATE", &error_); }
-  ~Transaction() {
-    if (ok_ && !done_) sqlite::Exec(db_, "ROLLBACK");
-  }
-  bool ok() const { return ok_; }
-  bool Commit() {
-    done_ = true;
-    if (!ok_) return false;
-    if (sqlite::Exec(db_, "COMMIT", &error_)) return true;
-    sqlite::Exec(db_, "ROLLBACK");
-    return false;
-  }
-  void Fail(std::string why) {
-    if (error_.empty()) error_ = std::move(why);
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  sqlite3* db_;
-  bool ok_ = false;
-  bool done_ = false;
-  std::string error_;
-};
-
-sqlite3* Db(Wallet& w) { return w.connection ? w.connection->db : nullptr; }
-
-std::optional<long long> ReadInt(sqlite3* db, std::string_view sql, const std::string& key) {
-  if (!db) return std::nullopt;
-  sqlite::Statement s(db, sql);
-  if (!s.ok()) return std::nullopt;
-  s.Bind(1, key);
-  if (s.Step() != SQLITE_ROW) return std::nullopt;
-  return s.Int(0);
+long long Get(const std::map<std::string, long long, std::less<>>& rows, std::string_view key) {
+  auto it = rows.find(key);
+  return it == rows.end() ? 0 : it->second;
 }
 
-bool WriteInt(sqlite3* db, std::string_view sql, const std::string& key, long long value) {
-  sqlite::Statement s(db, sql);
-  return s.ok() && s.Bind(1, key).Bind(2, static_cast<std::int64_t>(value)).Step() == SQLITE_DONE;
-}
-
-constexpr std::string_view kReadBalance = "SELECT balance FROM currencies WHERE id = ?";
-constexpr std::string_view kWriteBalance = "INSERT OR REPLACE INTO currencies (id, balance) VALUES (?, ?)";
-constexpr std::string_view kReadData = "SELECT value FROM player_data WHERE key = ?";
-constexpr std::string_view kWriteData = "INSERT OR REPLACE INTO player_data (key, value) VALUES (?, ?)";
-constexpr std::string_view kReadOwned = "SELECT 1 FROM owned_items WHERE product_id = ?";
-
-void TraceOp(std::string_view op, const std::string& id, long long amount, const nlohmann::ordered_json& result) {
+// `stored` false: the change is held in memory until the file takes it.
+void TraceOp(std::string_view op, const std::string& id, long long amount, const nlohmann::ordered_json& result,
+             bool stored = true) {
   if (!engine::Trace::Enabled()) return;
-  engine::Trace::Emit("wallet", {{"op", op}, {"id", id}, {"amount", amount}, {"result", result}});
-}
-
-void LogStoreFailure(std::string_view op, const std::string& why) {
-  engine::Debug::LogError("Wallet " + std::string(op) + " failed: " + why);
+  nlohmann::ordered_json fields{{"op", op}, {"id", id}, {"amount", amount}, {"result", result}};
+  // Say so rather than imply the change is on disk.
+  if (!stored) fields["pending"] = true;
+  engine::Trace::Emit("wallet", fields);
 }
 
 }  // namespace
@@ -211,28 +258,54 @@ std::string_view PurchaseResultName(PurchaseResult r) {
     case PurchaseResult::RequirementNotMet: return "requirement-not-met";
     case PurchaseResult::NotEnoughCredits: return "not-enough-credits";
     case PurchaseResult::UnknownProduct: return "unknown-product";
-    case PurchaseResult::StoreFailed: return "store-failed";
   }
-  return "store-failed";
+  return "unknown-product";
 }
 
 // ---------------------------------------------------------------------------------------
 // Host
 // ---------------------------------------------------------------------------------------
 
+namespace {
+// Before the wallet lets go of its file: what still waits gets a patient last try.
+bool StoreBeforeClosing(Wallet& w) {
+  if (!w.opened || !Dirty(w)) return true;
+  if (Store(w, "store at quit", sqlite::kPatientBusyTimeout)) return true;
+  engine::Debug::LogError("Wallet changes could not be stored before closing the wallet; they are lost");
+  return false;
+}
+}  // namespace
+
 void CreditWallet::Open(const std::string& databasePath, const std::string& cataloguePath) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
+  StoreBeforeClosing(w);
   OpenLocked(w, databasePath, cataloguePath);
+}
+
+bool CreditWallet::Flush() {
+  Wallet& w = wallet();
+  std::lock_guard lock(w.mutex);
+  return !w.opened || Store(w, "store");
+}
+
+bool CreditWallet::FlushAtExit() {
+  Wallet& w = wallet();
+  std::lock_guard lock(w.mutex);
+  return StoreBeforeClosing(w);
+}
+
+bool CreditWallet::HasUnsavedChanges() {
+  Wallet& w = wallet();
+  std::lock_guard lock(w.mutex);
+  return Dirty(w);
 }
 
 void CreditWallet::Close() {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  w.connection.reset();
-  w.products.clear();
-  w.location.clear();
-  w.opened = false;
+  StoreBeforeClosing(w);
+  Reset(w);
 }
 
 std::string CreditWallet::Location() {
@@ -248,73 +321,62 @@ std::string CreditWallet::Location() {
 int CreditWallet::GetCurrency(const std::string& currencyId) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  return static_cast<int>(ReadInt(Db(Ready()), kReadBalance, currencyId).value_or(0));
+  return Clamp(Get(Ready().balances, currencyId), 0, INT_MAX);
 }
 
 int CreditWallet::AddCurrency(const std::string& currencyId, int amount) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  sqlite3* db = Db(Ready());
-  Transaction tx(db);
-  const long long before = ReadInt(db, kReadBalance, currencyId).value_or(0);
-  const int after = Clamp(before + amount, 0, INT_MAX);
-  if (!tx.ok() || !WriteInt(db, kWriteBalance, currencyId, after) || !tx.Commit()) {
-    LogStoreFailure("add", db ? sqlite3_errmsg(db) : "no store");
-    return static_cast<int>(before);
-  }
-  TraceOp("add", currencyId, amount, after);
+  Ready();
+  const int after = Clamp(Get(w.balances, currencyId) + amount, 0, INT_MAX);
+  w.balances[currencyId] = after;
+  w.dirtyBalances.insert(currencyId);
+  TraceOp("add", currencyId, amount, after, Store(w, "add"));
   return after;
 }
 
 bool CreditWallet::SpendCurrency(const std::string& currencyId, int price) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  sqlite3* db = Db(Ready());
-  Transaction tx(db);
-  const long long balance = ReadInt(db, kReadBalance, currencyId).value_or(0);
+  Ready();
+  const long long balance = Get(w.balances, currencyId);
   if (price < 0 || balance < price) {
     TraceOp("spend", currencyId, price, false);
     return false;
   }
-  if (!tx.ok() || !WriteInt(db, kWriteBalance, currencyId, balance - price) || !tx.Commit()) {
-    LogStoreFailure("spend", db ? sqlite3_errmsg(db) : "no store");
-    TraceOp("spend", currencyId, price, false);
-    return false;
-  }
-  TraceOp("spend", currencyId, price, true);
+  w.balances[currencyId] = balance - price;
+  w.dirtyBalances.insert(currencyId);
+  TraceOp("spend", currencyId, price, true, Store(w, "spend"));
   return true;
 }
 
 int CreditWallet::AddPlayerData(const std::string& key, int amount) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  sqlite3* db = Db(Ready());
-  Transaction tx(db);
-  const long long before = ReadInt(db, kReadData, key).value_or(0);
-  const int after = Clamp(before + amount, INT_MIN, INT_MAX);
-  if (!tx.ok() || !WriteInt(db, kWriteData, key, after) || !tx.Commit()) {
-    LogStoreFailure("add-data", db ? sqlite3_errmsg(db) : "no store");
-    return static_cast<int>(before);
-  }
-  TraceOp("add-data", key, amount, after);
+  Ready();
+  const int after = Clamp(Get(w.counters, key) + amount, INT_MIN, INT_MAX);
+  w.counters[key] = after;
+  w.dirtyCounters.insert(key);
+  TraceOp("add-data", key, amount, after, Store(w, "add-data"));
   return after;
 }
 
 std::optional<int> CreditWallet::GetPlayerData(const std::string& key) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  auto v = ReadInt(Db(Ready()), kReadData, key);
-  if (!v) return std::nullopt;
-  return static_cast<int>(*v);
+  const auto& counters = Ready().counters;
+  auto it = counters.find(key);
+  if (it == counters.end()) return std::nullopt;
+  return Clamp(it->second, INT_MIN, INT_MAX);
 }
 
 bool CreditWallet::IsRequirementMet(const Requirement& requirement) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  sqlite3* db = Db(Ready());
+  const auto& counters = Ready().counters;
   for (const RequirementPair& p : requirement.pairs) {
-    const auto v = ReadInt(db, kReadData, p.Key);
-    if (!v || *v < p.Value) return false;
+    auto it = counters.find(p.Key);
+    if (it == counters.end() || it->second < p.Value) return false;
   }
   return true;
 }
@@ -326,7 +388,7 @@ bool CreditWallet::IsRequirementMet(const Requirement& requirement) {
 bool CreditWallet::IsOwned(const std::string& productId) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  return ReadInt(Db(Ready()), kReadOwned, productId).has_value();
+  return Ready().owned.count(productId) > 0;
 }
 
 const std::vector<ProductRecord>& CreditWallet::Products() {
@@ -355,29 +417,23 @@ std::vector<ProductRecord> CreditWallet::ProductsIn(std::string_view folder) {
 PurchaseResult CreditWallet::Purchase(const std::string& productId) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  sqlite3* db = Db(Ready());
+  Ready();
   const ProductRecord* product = FindProduct(productId);
-  auto finish = [&](PurchaseResult r) {
-    TraceOp("purchase", productId, product ? product->price : 0, PurchaseResultName(r));
+  auto finish = [&](PurchaseResult r, bool stored = true) {
+    TraceOp("purchase", productId, product ? product->price : 0, PurchaseResultName(r), stored);
     return r;
   };
   if (!product) return finish(PurchaseResult::UnknownProduct);
-  Transaction tx(db);
-  if (!tx.ok()) {
-    LogStoreFailure("purchase", db ? sqlite3_errmsg(db) : "no store");
-    return finish(PurchaseResult::StoreFailed);
-  }
-  if (ReadInt(db, kReadOwned, productId)) return finish(PurchaseResult::AlreadyOwned);
+  if (w.owned.count(productId)) return finish(PurchaseResult::AlreadyOwned);
   if (!IsRequirementMet(product->requirement)) return finish(PurchaseResult::RequirementNotMet);
-  const long long balance = ReadInt(db, kReadBalance, kCredits).value_or(0);
+  const long long balance = Get(w.balances, kCredits);
   if (balance < product->price) return finish(PurchaseResult::NotEnoughCredits);
-  sqlite::Statement own(db, "INSERT INTO owned_items (product_id) VALUES (?)");
-  if (!WriteInt(db, kWriteBalance, kCredits, balance - product->price) || !own.ok() ||
-      own.Bind(1, productId).Step() != SQLITE_DONE || !tx.Commit()) {
-    LogStoreFailure("purchase", sqlite3_errmsg(db));
-    return finish(PurchaseResult::StoreFailed);
-  }
-  return finish(PurchaseResult::Bought);
+  // Both rows go in one transaction, so a purchase is never stored half-applied.
+  w.balances[kCredits] = balance - product->price;
+  w.dirtyBalances.insert(kCredits);
+  w.owned.insert(productId);
+  w.dirtyOwned.insert(productId);
+  return finish(PurchaseResult::Bought, Store(w, "purchase"));
 }
 
 // ---------------------------------------------------------------------------------------

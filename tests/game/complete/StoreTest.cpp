@@ -201,6 +201,30 @@ TEST_F(StoreStepTest, ItemViewsShowNameRequirementAndPriceAndBuyingKeepsTheGarme
   EXPECT_EQ(Worn(true), "A1");
 }
 
+// The preferences in a file of their own, as a player's game keeps them.
+class StoreOnDiskTest : public StoreStepTest {
+ protected:
+  void BeforeScene() override {
+    PlayerPrefs::SetStore(platform::SqlitePreferenceStore::Open(PrefsFile()));
+    StoreStepTest::BeforeScene();
+    PlayerPrefs::Save();
+  }
+  std::string PrefsFile() const { return (dir_ / "prefs.sqlite").string(); }
+};
+
+TEST_F(StoreOnDiskTest, AGarmentBoughtIsWornAfterAGameThatDiedBeforeLeavingTheDepartment) {
+  CreditWallet::AddCurrency(CreditWallet::kCredits, 5);
+  OpenArms();
+  Click("Next_OnClick");
+  Click("Buy_OnClick");
+  ASSERT_TRUE(CreditWallet::IsOwned("A1"));
+  // The game dies here: what the next launch reads is what the file holds now.
+  auto nextLaunch = platform::SqlitePreferenceStore::Open(PrefsFile());
+  EXPECT_EQ(nextLaunch->GetString("ArmsPref"), "A1");
+  EXPECT_EQ(nextLaunch->GetString("HandsPref"), "H0") << "the other department's choice is untouched";
+  EXPECT_EQ(Worn(true), "A1");
+}
+
 class StoreMissingNameTest : public StoreStepTest {
  protected:
   std::string StoredArms() const override { return "RetiredArms0"; }

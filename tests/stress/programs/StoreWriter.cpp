@@ -1,14 +1,20 @@
 // lunder-store-writer: changes the preference store and the credit wallet in a loop and
 // acknowledges each change once it has returned, for the kill harness in tests/stress.
 //
-//   lunder-store-writer DATA_DIR CATALOGUE [--check]
+//   lunder-store-writer DATA_DIR CATALOGUE [--check] [--full-disk]
 //
 // Prints, one line each, unbuffered:
 //   S <counter> <prefs-consistent 0|1> <balance> <owned>   the state found at start
 //   P <counter>                                           a preference save returned
 //   W <balance> <owned>                                   a wallet change returned
 //   C <ok 0|1>                                            (--check) owned items form a prefix
+//   L <message>                                           (--full-disk) a warning or error logged
 // With --check it exits after the state lines; otherwise it loops until killed (bounded).
+// --full-disk sets a file size limit of 0 before the stores open, so every write to a file
+// fails as on a full disk (SIGXFSZ ignored); log lines come on the pipe, since standard
+// error, a file, cannot take them then.
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,11 +61,28 @@ int OwnedCount() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: lunder-store-writer DATA_DIR CATALOGUE [--check]\n");
+    std::fprintf(stderr, "usage: lunder-store-writer DATA_DIR CATALOGUE [--check] [--full-disk]\n");
     return 2;
   }
   const std::string dir = argv[1];
-  const bool check = argc > 3 && std::string(argv[3]) == "--check";
+  bool check = false, fullDisk = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string flag = argv[i];
+    check = check || flag == "--check";
+    fullDisk = fullDisk || flag == "--full-disk";
+  }
+  if (fullDisk) {
+    engine::Debug::SetQuiet(true);
+    engine::Debug::logMessageReceived().Add([](const std::string& message, const std::string&, engine::LogType type) {
+      if (type != engine::LogType::Log) Say("L " + message);
+    });
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &none) != 0) {
+      std::perror("setrlimit");
+      return 2;
+    }
+  }
 
   platform::PlayerPrefs::OpenIn(dir);
   CreditWallet::Open(dir + "/" + platform::kWalletFileName, argv[2]);
