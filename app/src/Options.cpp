@@ -83,7 +83,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App cli{"Lunder: a first-person arcade runner. Tap to jump the blocks, one more each lap.",
                "lunder"};
   cli.formatter(std::make_shared<PlainFormatter>());
-  cli.footer("Exit codes: 0 done, 2 bad arguments or script, 1 internal failure.\n"
+  cli.footer("Exit codes: 0 done, 2 bad arguments or script, 1 internal failure or a trace that\n"
+             "cannot be written.\n"
              "The script language and the trace's events are described in README.md.");
 
   cli.add_flag("--headless", o.headless, "No window: fixed 1/60 s frames, as fast as possible");
