@@ -305,20 +305,29 @@ TEST(DevServer, KeepsReportsInMemoryUpToABoundInBytes) {
   EXPECT_EQ(client.Get("/")->status, 200);
 }
 
+// A raw loopback connection to `port` that has sent `text`.
+int ConnectAndSend(int port, std::string_view text) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TEST(DevServer, SlowHeadersNeitherStarveThePageNorStayOpen) {
   devserver::Options o;
   o.headerTimeout = std::chrono::milliseconds(800);
   Running r(o);
   std::vector<int> slow;
   for (int i = 0; i < 64; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(r.server().port()));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    const char partial[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    ASSERT_GT(send(fd, partial, sizeof partial - 1, 0), 0);
+    int fd = ConnectAndSend(r.server().port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    ASSERT_GE(fd, 0);
     slow.push_back(fd);
   }
   auto client = r.Client();
@@ -336,6 +345,35 @@ TEST(DevServer, SlowHeadersNeitherStarveThePageNorStayOpen) {
     EXPECT_EQ(got.rfind("HTTP/1.1 408", 0), 0u) << got;
     close(fd);
   }
+}
+
+TEST(DevServer, BodiesTrickledInHoldAWorkerNoLongerThanTheRequestLimit) {
+  devserver::Options o;
+  o.requestTimeout = std::chrono::milliseconds(1000);
+  Running r(o);
+  std::vector<int> slow;
+  for (int i = 0; i < 16; ++i) {
+    int fd = ConnectAndSend(r.server().port(),
+                            "POST /reporter/reportError HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\nreport=");
+    ASSERT_GE(fd, 0);
+    slow.push_back(fd);
+  }
+  std::optional<int> pageStatus;
+  std::thread page([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto client = r.Client();
+    client.set_read_timeout(3, 0);
+    if (auto res = client.Get("/")) pageStatus = res->status;
+  });
+  // One byte a connection every 100 ms for 4 s: each stays busy for as long as that.
+  for (int tick = 0; tick < 40; ++tick) {
+    for (int fd : slow) send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  page.join();
+  for (int fd : slow) close(fd);
+  EXPECT_EQ(pageStatus, 200) << "the page waited behind trickling bodies";
 }
 
 // --- The program ----------------------------------------------------------------------

@@ -254,10 +254,12 @@ bool ReadReport(std::string_view json, std::vector<std::string> at, KeptReport& 
 
 // --- Connections: headers gathered off the worker threads ------------------------------
 
-// The library's stream over a connection, with its own read and write time limits.
+// The library's stream over a connection: each read and write waits at most `timeoutMs`, and
+// none goes on past `deadline`, so a client that trickles its body holds a worker no longer.
 class ConnectionStream final : public httplib::Stream {
  public:
-  ConnectionStream(int fd, int timeoutMs) : fd_(fd), timeoutMs_(timeoutMs) {}
+  ConnectionStream(int fd, int timeoutMs, std::chrono::steady_clock::time_point deadline)
+      : fd_(fd), timeoutMs_(timeoutMs), deadline_(deadline) {}
 
   bool is_readable() const override { return Wait(POLLIN); }
   bool is_writable() const override { return Wait(POLLOUT); }
@@ -291,8 +293,11 @@ class ConnectionStream final : public httplib::Stream {
   bool Wait(short events) const {
     pollfd p{fd_, events, 0};
     int r;
-    do r = ::poll(&p, 1, timeoutMs_);
-    while (r < 0 && errno == EINTR);
+    do {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      r = ::poll(&p, 1, static_cast<int>(std::min<long long>(timeoutMs_, left.count())));
+    } while (r < 0 && errno == EINTR);
     return r > 0;
   }
   void Address(bool local, std::string& ip, int& port) const {
@@ -310,6 +315,7 @@ class ConnectionStream final : public httplib::Stream {
 
   int fd_;
   int timeoutMs_;
+  std::chrono::steady_clock::time_point deadline_;
   char buf_[4096];
   std::size_t pos_ = 0, end_ = 0;
 };
@@ -482,9 +488,11 @@ std::string WhyNotBound(const std::string& host, int port) {
 // each serves one request: a slow or idle client then never holds one of the workers.
 class DevServer::GatedServer final : public httplib::Server {
  public:
-  explicit GatedServer(std::chrono::milliseconds headerTimeout)
-      : workers_(kWorkers), gate_(std::make_unique<HeaderGate>(headerTimeout, [this](int fd) {
-          workers_.enqueue([this, fd] { Serve(fd); });
+  GatedServer(std::chrono::milliseconds headerTimeout, std::chrono::milliseconds requestTimeout)
+      : requestTimeout_(requestTimeout), workers_(kWorkers),
+        gate_(std::make_unique<HeaderGate>(headerTimeout, [this](int fd) {
+          const auto deadline = std::chrono::steady_clock::now() + requestTimeout_;
+          workers_.enqueue([this, fd, deadline] { Serve(fd, deadline); });
         })) {
     new_task_queue = [] { return new HandOver; };
     // Without SO_REUSEPORT (the library's default sets it), a second server cannot bind a
@@ -508,14 +516,15 @@ class DevServer::GatedServer final : public httplib::Server {
     gate_->Add(fd);
     return true;
   }
-  void Serve(int fd) {
-    ConnectionStream stream(fd, kIoTimeoutMs);
+  void Serve(int fd, std::chrono::steady_clock::time_point deadline) {
+    ConnectionStream stream(fd, kIoTimeoutMs, deadline);
     bool closed = false;
     process_request(stream, /*close_connection=*/true, closed, nullptr);
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
   }
 
+  std::chrono::milliseconds requestTimeout_;
   httplib::ThreadPool workers_;
   std::unique_ptr<HeaderGate> gate_;
 };
@@ -527,7 +536,7 @@ std::size_t KeptReport::Bytes() const {
 
 DevServer::DevServer(Options options, std::function<void(const std::string&)> printLine)
     : options_(std::move(options)), printLine_(std::move(printLine)),
-      server_(std::make_unique<GatedServer>(options_.headerTimeout)) {
+      server_(std::make_unique<GatedServer>(options_.headerTimeout, options_.requestTimeout)) {
   if (!printLine_)
     printLine_ = [](const std::string& line) { std::cout << line << std::endl; };
 }

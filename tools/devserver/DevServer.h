@@ -31,6 +31,8 @@ struct Options {
   std::size_t maxKeptBytes = std::size_t{64} << 20;
   // A request's header must have arrived whole this long after the connection was accepted.
   std::chrono::milliseconds headerTimeout{10000};
+  // ... and the rest of it (the body) read, and the reply sent, this long after that.
+  std::chrono::milliseconds requestTimeout{30000};
 };
 
 // One report as the server keeps it (and writes it, one JSON object a line).
