@@ -118,7 +118,7 @@ TEST(Options, TakesTheWholeRangeOfSeeds) {
 
 // A huge argument is cut in the message that refuses it, whichever check refuses it.
 TEST(Options, CutsAHugeArgumentInItsMessage) {
-  const std::string huge(50u << 20, '7');
+  const std::string huge(8u << 20, '7');
   const std::string hugeFlag = "--" + std::string(1u << 20, 'x');
   const std::vector<std::vector<const char*>> cases = {
       {"--seed", huge.c_str()},        {"--frames", huge.c_str()}, {"--lang", huge.c_str()},
