@@ -305,31 +305,31 @@ TEST(DevServer, KeepsReportsInMemoryUpToABoundInBytes) {
   EXPECT_EQ(client.Get("/")->status, 200);
 }
 
-// A raw loopback connection to `port` that has sent `text`.
-int ConnectAndSend(int port, std::string_view text) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
-    close(fd);
-    return -1;
+// `count` raw loopback connections to `port`, each of which has sent `text`.
+std::vector<int> ConnectAndSend(int port, int count, std::string_view text) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+      close(fd);
+      break;
+    }
+    fds.push_back(fd);
   }
-  return fd;
+  return fds;
 }
 
 TEST(DevServer, SlowHeadersNeitherStarveThePageNorStayOpen) {
   devserver::Options o;
   o.headerTimeout = std::chrono::milliseconds(800);
   Running r(o);
-  std::vector<int> slow;
-  for (int i = 0; i < 64; ++i) {
-    int fd = ConnectAndSend(r.server().port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    ASSERT_GE(fd, 0);
-    slow.push_back(fd);
-  }
+  const std::vector<int> slow = ConnectAndSend(r.server().port(), 64, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  ASSERT_EQ(slow.size(), 64u);
   auto client = r.Client();
   client.set_read_timeout(2, 0);
   auto page = client.Get("/");
@@ -351,14 +351,11 @@ TEST(DevServer, BodiesTrickledInHoldAWorkerNoLongerThanTheRequestLimit) {
   devserver::Options o;
   o.requestTimeout = std::chrono::milliseconds(1000);
   Running r(o);
-  std::vector<int> slow;
-  for (int i = 0; i < 16; ++i) {
-    int fd = ConnectAndSend(r.server().port(),
-                            "POST /reporter/reportError HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\nreport=");
-    ASSERT_GE(fd, 0);
-    slow.push_back(fd);
-  }
+  const std::vector<int> slow =
+      ConnectAndSend(r.server().port(), 16,
+                     "POST /reporter/reportError HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\nreport=");
+  ASSERT_EQ(slow.size(), 16u);
   std::optional<int> pageStatus;
   std::thread page([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
