@@ -2,23 +2,27 @@
 // Both front ends run the same scene and the same RunControl; only who steps frames differs.
 #include "app/Host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "app/Hooks.h"
 #include "app/Options.h"
 #include "app/ScriptRunner.h"
+#include "app/ShownText.h"
 #include "app/TraceHub.h"
 #include "engine/Debug.h"
 #include "engine/Device.h"
 #include "engine/Input.h"
+#include "engine/InputFile.h"
 #include "engine/Trace.h"
 #include "engine/World.h"
 
@@ -58,6 +62,8 @@ namespace app {
 
 bool RunControl::BeforeFrame() {
   if (drivers_.stop && drivers_.stop->load()) return false;
+  // A trace asked for and lost: the run would only claim what nobody can read.
+  if (drivers_.trace && drivers_.trace->Failed()) return false;
   if (engine::Application::isQuitting()) return false;
   if (drivers_.frameLimit && outcome_.frames >= *drivers_.frameLimit) return false;
 
@@ -204,6 +210,22 @@ class WorldActions final : public ScriptActions {
 // ===================================================================================
 
 std::atomic<bool> g_stopRequested{false};
+bool g_stdoutWasClosed = false;
+
+// Started with standard input, output or error closed, the next file opened would take that
+// number, and whatever is printed would land in it (a store, a trace). Each is held by
+// /dev/null instead; a closed standard output is remembered for `--trace -`.
+void PlugClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) g_stdoutWasClosed = true;
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 extern "C" void OnStopSignal(int) { g_stopRequested.store(true); }
 
@@ -236,15 +258,6 @@ std::string FindAssetDir() {
   return LUNDER_ASSET_DIR;
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return !in.bad();
-}
-
 void Say(const std::string& line) { std::fprintf(stderr, "lunder: %s\n", line.c_str()); }
 
 int Run(int argc, const char* const* argv) {
@@ -262,9 +275,9 @@ int Run(int argc, const char* const* argv) {
   // --- Refuse what cannot run, before anything starts -------------------------------
   std::optional<ParsedScript> script;
   if (!opts.scriptPath.empty()) {
-    std::string text;
-    if (!ReadFile(opts.scriptPath, text)) {
-      Say("cannot read the script " + opts.scriptPath);
+    std::string text, why;
+    if (!engine::ReadInputFile(opts.scriptPath, text, why)) {
+      Say("cannot read the script " + opts.scriptPath + ": " + why);
       return kExitUsage;
     }
     script = ParseScript(text);
@@ -307,7 +320,7 @@ int Run(int argc, const char* const* argv) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec || !fs::is_directory(dataDir)) {
-      Say("cannot use the data folder " + dataDir + (ec ? ": " + ec.message() : ""));
+      Say("cannot use the data folder " + ShownText(dataDir) + (ec ? ": " + ec.message() : ""));
       return dataDirGiven ? kExitUsage : kExitInternal;
     }
   }
@@ -359,6 +372,10 @@ int Run(int argc, const char* const* argv) {
     if (!trace.Open(opts.tracePath, error)) {
       Say(error);
       return kExitUsage;
+    }
+    if (opts.tracePath == "-" && g_stdoutWasClosed) {
+      Say("cannot write the trace to standard output: it is closed");
+      return kExitInternal;
     }
     // Log entries are in the trace already; printed too, they would break its lines.
     if (opts.tracePath == "-") engine::Debug::SetQuiet(true);
@@ -459,6 +476,10 @@ int Run(int argc, const char* const* argv) {
   std::fflush(stdout);
   if (!outcome.message.empty())
     Say((opts.scriptPath.empty() ? std::string() : opts.scriptPath + ": ") + outcome.message);
+  if (trace.Failed()) {
+    Say(trace.Error());
+    return kExitInternal;
+  }
   return outcome.exitCode;
 }
 
@@ -473,6 +494,7 @@ std::string DefaultDataDir() {
 }
 
 int Main(int argc, const char* const* argv) {
+  PlugClosedStandardStreams();
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include "app/ShownText.h"
+#include "engine/InputFile.h"
 
 namespace app {
 
@@ -73,7 +75,7 @@ std::optional<bool> ParseOnOff(std::string_view word) {
 std::string ParseArguments(const Syntax& syntax, const std::vector<std::string_view>& args, Command& cmd) {
   const std::string usage = "usage: " + std::string(syntax.usage);
   auto count = [&](std::size_t lo, std::size_t hi) { return args.size() >= lo && args.size() <= hi; };
-  auto quoted = [](std::string_view w) { return "'" + std::string(w) + "'"; };
+  auto quoted = [](std::string_view w) { return "'" + ShownText(w) + "'"; };
 
   switch (syntax.kind) {
     case CommandKind::Tap:
@@ -166,6 +168,7 @@ std::string_view CommandName(CommandKind kind) {
 
 ParsedScript ParseScript(std::string_view text) {
   ParsedScript out;
+  text = engine::WithoutByteOrderMark(text);
   int lineNo = 0;
   std::size_t pos = 0;
   while (pos <= text.size()) {
@@ -185,7 +188,7 @@ ParsedScript ParseScript(std::string_view text) {
       return out;
     };
     const Syntax* syntax = FindSyntax(words[0]);
-    if (!syntax) return fail("unknown command '" + std::string(words[0]) + "'");
+    if (!syntax) return fail("unknown command '" + ShownText(words[0]) + "'");
 
     Command cmd;
     cmd.kind = syntax->kind;

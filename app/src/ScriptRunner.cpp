@@ -2,6 +2,7 @@
 // An `until` sees events from the end of the previous `until` on, so one that fired during
 // a `wait` just before it is not missed.
 #include "app/ScriptRunner.h"
+#include "app/ShownText.h"
 
 #include <cstdio>
 #include <optional>
@@ -84,7 +85,8 @@ bool ScriptRunner::TakeMatch(const Command& cmd) {
 }
 
 ScriptRunner::State ScriptRunner::Fail(const Command& cmd, const std::string& why) {
-  error_ = "line " + std::to_string(cmd.line) + ": " + std::string(CommandName(cmd.kind)) + ": " + why;
+  // The reason may quote a word of the script, which can be as long as the file.
+  error_ = "line " + std::to_string(cmd.line) + ": " + std::string(CommandName(cmd.kind)) + ": " + ShownText(why, 4 * kShownTextBytes);
   return State::Failed;
 }
 

@@ -97,6 +97,77 @@ TEST(Lunder, RefusesBadRunsWithExitCode2) {
   }
 }
 
+// Lines lunder itself wrote to standard error (log entries are printed there too).
+std::vector<std::string> OwnLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("lunder: ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST(Lunder, RefusesEmptyValuesUnboundedInputsAndALostTrace) {
+  const std::string dir = FreshDir("inputs");
+  const std::string data = dir + "/data";
+  const std::string quit = WriteFile(dir, "quit.script", "frames 2\nquit\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    int exitCode;
+    const char* message;  // lunder's one line on standard error
+    bool closedStandardOutput = false;
+  };
+  const Case cases[] = {
+      {"empty-data-dir", {"--data-dir", "", "--script", quit}, 2, "--data-dir"},
+      {"empty-trace", {"--data-dir", data, "--trace", "", "--script", quit}, 2, "--trace"},
+      {"endless-script", {"--data-dir", data, "--script", "/dev/zero"}, 2, "/dev/zero: larger than 16 MiB"},
+      {"endless-settings", {"--data-dir", data, "--settings", "/dev/zero", "--script", quit}, 2,
+       "cannot use the toolkit settings /dev/zero"},
+      {"full-device", {"--data-dir", data, "--trace", "/dev/full", "--script", quit}, 1,
+       "cannot write the trace to /dev/full: No space left on device"},
+      {"closed-stdout", {"--data-dir", data, "--trace", "-", "--script", quit}, 1,
+       "cannot write the trace to standard output", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{LunderExe(), "--headless"};
+    argv.insert(argv.end(), c.flags.begin(), c.flags.end());
+    ProcessResult r = RunProcess(argv, 60, c.closedStandardOutput);
+    ASSERT_FALSE(r.timedOut) << c.name;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
+    const std::vector<std::string> own = OwnLines(r.err);
+    ASSERT_EQ(own.size(), 1u) << c.name << "\n" << r.err;
+    EXPECT_NE(own[0].find(c.message), std::string::npos) << c.name << ": " << own[0];
+  }
+}
+
+TEST(Lunder, ARefusedSettingsFileIsNamedByPositionNeverQuoted) {
+  const std::string dir = FreshDir("settings-secret");
+  const std::string secret = "K3Y-a91f-SECRET";
+  // A stray escape inside the key's text, and the key's text never closed.
+  for (const std::string& text :
+       {"{\n  \"_applicationSettings\": {\"_apiKey\": \"" + secret + "\\q\"}\n}\n",
+        "{\"_applicationSettings\": {\"_apiKey\": \"" + secret}) {
+    const std::string settings = WriteFile(dir, "settings.json", text);
+    const std::string trace = dir + "/trace.jsonl";
+    ProcessResult r = RunProcess({LunderExe(), "--headless", "--data-dir", dir + "/data", "--settings", settings,
+                                  "--trace", trace, "--frames", "1"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("line "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("column "), std::string::npos) << r.err;
+    for (const std::string& where : {r.out, r.err, ReadText(trace)})
+      EXPECT_EQ(where.find("SECRET"), std::string::npos) << where;
+  }
+}
+
+TEST(Lunder, TakesEverySeedItPrints) {
+  const std::string dir = FreshDir("seed");
+  ProcessResult r = RunProcess({LunderExe(), "--headless", "--data-dir", dir, "--frames", "1", "--seed",
+                                "18446744073709551615", "--trace", "-"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("seed 18446744073709551615"), std::string::npos) << r.out;
+}
+
 TEST(Lunder, HelpExitsZeroAndTraceToStandardOutputStaysParseable) {
   ProcessResult help = RunProcess({LunderExe(), "--help"});
   EXPECT_EQ(help.exitCode, 0);

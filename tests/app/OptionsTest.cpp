@@ -92,6 +92,10 @@ TEST(Options, RefusesBadArgumentsWithExitCode2) {
       {"--screenshot", "-1", "a.png"},
       {"--screenshot", "2"},
       {"--settings", "/no/such/settings.json"},
+      {"--seed", "-1"},
+      {"--seed", "18446744073709551616"},
+      {"--data-dir", ""},
+      {"--trace", ""},
   };
   for (const auto& args : cases) {
     std::vector<const char*> argv{"lunder"};
@@ -101,6 +105,33 @@ TEST(Options, RefusesBadArgumentsWithExitCode2) {
     for (const char* a : args) shown += std::string(a) + " ";
     EXPECT_EQ(r.exitCode, 2) << shown;
     EXPECT_FALSE(r.error.empty()) << shown;
+  }
+}
+
+TEST(Options, TakesTheWholeRangeOfSeeds) {
+  for (const char* text : {"0", "9223372036854775808", "18446744073709551615"}) {
+    ParsedCommandLine r = Parse({"--seed", text});
+    ASSERT_FALSE(r.ShouldExit()) << text << ": " << r.error;
+    EXPECT_EQ(r.options.seed, std::stoull(text));
+  }
+}
+
+// A huge argument is cut in the message that refuses it, whichever check refuses it.
+TEST(Options, CutsAHugeArgumentInItsMessage) {
+  const std::string huge(8u << 20, '7');
+  const std::string hugeFlag = "--" + std::string(1u << 20, 'x');
+  const std::vector<std::vector<const char*>> cases = {
+      {"--seed", huge.c_str()},        {"--frames", huge.c_str()}, {"--lang", huge.c_str()},
+      {"--scene", huge.c_str()},       {"--script", huge.c_str()},         {"--size", huge.c_str()},
+      {"--screenshot", huge.c_str(), "a.png"}, {hugeFlag.c_str()},         {huge.c_str()},
+  };
+  for (const auto& args : cases) {
+    std::vector<const char*> argv{"lunder"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ParsedCommandLine r = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(r.exitCode, 2) << args[0];
+    EXPECT_FALSE(r.error.empty()) << args[0];
+    EXPECT_LT(r.error.size(), 1000u) << args[0] << ": " << r.error.substr(0, 200);
   }
 }
 

@@ -13,7 +13,7 @@
 
 namespace apptest {
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds) {
+ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds, bool closedStandardOutput) {
   ProcessResult r;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return r;
@@ -30,6 +30,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSec
   if (pid == 0) {
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
+    if (closedStandardOutput) close(STDOUT_FILENO);
     execv(args[0], args.data());
     _exit(127);
   }

@@ -13,7 +13,10 @@ struct ProcessResult {
   std::string err;
 };
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds = 120);
+// With `closedStandardOutput` the program starts with its standard output closed, as
+// `>&-` in a shell does; `out` then stays empty.
+ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds = 120,
+                         bool closedStandardOutput = false);
 
 // The built lunder executable.
 std::string LunderExe();

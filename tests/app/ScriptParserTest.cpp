@@ -124,5 +124,20 @@ TEST(ScriptParser, RefusesBadLinesNamingTheLine) {
   }
 }
 
+TEST(ScriptParser, ReadsAScriptThatStartsWithAByteOrderMark) {
+  ParsedScript s = ParseScript("\xEF\xBB\xBF" "frames 2\nquit\n");
+  ASSERT_TRUE(s.ok()) << s.error;
+  ASSERT_EQ(s.commands.size(), 2u);
+  EXPECT_EQ(s.commands[0].kind, CommandKind::Frames);
+  // Only at the start: elsewhere the mark is part of a word.
+  EXPECT_FALSE(ParseScript("quit\n\xEF\xBB\xBFquit\n").ok());
+}
+
+TEST(ScriptParser, CutsAHugeWordInItsMessage) {
+  const std::string word(1u << 20, 'z');
+  for (const std::string& script : {word, "wait " + word, "key " + word, "toggle A " + word, "bot " + word})
+    EXPECT_LT(ParseScript(script).error.size(), 300u) << script.substr(0, 12);
+}
+
 }  // namespace
 }  // namespace app

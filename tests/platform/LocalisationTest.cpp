@@ -119,6 +119,18 @@ TEST(ShippedLocalisation, EveryTermInEveryLanguageWithTheEnglishPlaceholders) {
   }
 }
 
+// Data files are read through the capped reader: an endless one is refused, not followed.
+TEST(AssetFiles, AnEndlessFileIsRefusedWithAWarning) {
+  LogCapture logs;
+  EXPECT_FALSE(Localisation::Load("/dev/zero"));
+  EXPECT_FALSE(platform::GameSettings::Load("/dev/zero"));
+  const auto warnings = logs.messages();
+  ASSERT_EQ(warnings.size(), 2u);
+  for (const auto& w : warnings) EXPECT_NE(w.find("larger than 16 MiB"), std::string::npos) << w;
+  Localisation::Load(kShipped);
+  platform::GameSettings::Load(std::string(LUNDER_ASSET_DIR) + "/game.json");
+}
+
 TEST(ShippedGameSettings, DownloadUrlIsAnAbsoluteWebAddress) {
   ASSERT_TRUE(platform::GameSettings::Load(std::string(LUNDER_ASSET_DIR) + "/game.json"));
   const auto url = platform::Url::TryParseAbsolute(platform::GameSettings::Get("DownloadUrl"));

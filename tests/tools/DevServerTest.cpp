@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +212,165 @@ TEST(DevServer, PageListsReportsNewestFirstWithEveryValueEscaped) {
   ASSERT_NE(escaped, std::string::npos);
   ASSERT_NE(first, std::string::npos);
   EXPECT_LT(escaped, first) << "newest first";
+}
+
+TEST(DevServer, AnswersAReportItCouldNotStoreWith500AndLeavesNoHalfLine) {
+  TempDir dir;
+  devserver::Options o;
+  o.reportsFile = (dir.path / "reports.jsonl").string();
+  Running r(o);
+  // A file-size limit reached after a few reports: writes past it fail instead of ending
+  // the process.
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 2000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::vector<int> statuses;
+  for (int i = 0; i < 12; ++i) {
+    auto res = r.Client().Post("/reporter/reportError",
+                               httplib::Params{{"report", Report("report " + std::to_string(i) + std::string(200, '.'))}});
+    statuses.push_back(res ? res->status : -1);
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  const auto lines = Lines(*o.reportsFile);
+  const auto stored = static_cast<std::size_t>(std::count(statuses.begin(), statuses.end(), 200));
+  EXPECT_GT(stored, 0u);
+  EXPECT_EQ(stored + static_cast<std::size_t>(std::count(statuses.begin(), statuses.end(), 500)), statuses.size());
+  EXPECT_EQ(lines.size(), stored) << "every report answered 200 is in the file, and no other";
+  for (const auto& line : lines) EXPECT_TRUE(Json::parse(line, nullptr, false).is_object()) << line;
+  EXPECT_EQ(r.server().Reports().size(), stored);
+}
+
+TEST(DevServer, RefusesAPortAnotherServerListensOn) {
+  Running first(devserver::Options{});
+  devserver::Options o;
+  o.port = first.server().port();
+  DevServer second(o, [](const std::string&) {});
+  try {
+    second.Bind();
+    ADD_FAILURE() << "bound a busy port";
+  } catch (const devserver::StartupError& e) {
+    EXPECT_NE(std::string(e.what()).find("already in use"), std::string::npos) << e.what();
+  }
+}
+
+TEST(DevServer, PrintsClientTextWithEveryControlCharacterEscaped) {
+  Running r(devserver::Options{});
+  r.Client().Post("/reporter/reportError", httplib::Params{{"report", Report("\x1b]0;owned\x07\x1b[2Jred\xc2\x9b")}});
+  auto printed = r.Printed(1);
+  ASSERT_EQ(printed.size(), 1u);
+  for (unsigned char c : printed[0]) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << int(c);
+  EXPECT_NE(printed[0].find("\\x1b]0;owned\\x07\\x1b[2Jred\\xc2\\x9b"), std::string::npos) << printed[0];
+
+  struct Case { std::string in, out; };
+  const Case cases[] = {
+      {"plain words", "plain words"},
+      {"tab\tnew\nline\r", "tab\\tnew\\nline\\r"},
+      {"back\\slash", "back\\\\slash"},
+      {"\x7f\x01", "\\x7f\\x01"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 stays
+      {"\xff\xc3", "\\xff\\xc3"},                                // not UTF-8
+      {std::string(50, 'a'), std::string(10, 'a') + "..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DevServer::TerminalSafe(c.in, 10 + (c.in.size() < 50 ? 90 : 0)), c.out) << c.in;
+}
+
+TEST(DevServer, KeepsReportsInMemoryUpToABoundInBytes) {
+  devserver::Options o;
+  o.maxKeptBytes = 256 * 1024;
+  Running r(o);
+  auto client = r.Client();
+  for (int i = 0; i < 20; ++i) {
+    auto res = client.Post("/reporter/reportError",
+                           httplib::Params{{"report", Report(std::to_string(i) + std::string(50 * 1024, 'x'))}});
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+  }
+  EXPECT_LE(r.server().KeptBytes(), o.maxKeptBytes);
+  auto kept = r.server().Reports();
+  ASSERT_GE(kept.size(), 3u);
+  EXPECT_LT(kept.size(), 20u);
+  EXPECT_EQ(kept.back().report["Details"]["Error"]["Message"].get<std::string>().substr(0, 2), "19");
+
+  // A document whose tree would be many times its text is refused, not expanded.
+  std::string deep = R"({"OccurredOn":"x","Details":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  auto res = client.Post("/reporter/reportError", httplib::Params{{"report", deep}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_LE(r.server().KeptBytes(), o.maxKeptBytes);
+  EXPECT_EQ(client.Get("/")->status, 200);
+}
+
+// `count` raw loopback connections to `port`, each of which has sent `text`.
+std::vector<int> ConnectAndSend(int port, int count, std::string_view text) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+      close(fd);
+      break;
+    }
+    fds.push_back(fd);
+  }
+  return fds;
+}
+
+TEST(DevServer, SlowHeadersNeitherStarveThePageNorStayOpen) {
+  devserver::Options o;
+  o.headerTimeout = std::chrono::milliseconds(800);
+  Running r(o);
+  const std::vector<int> slow = ConnectAndSend(r.server().port(), 64, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  ASSERT_EQ(slow.size(), 64u);
+  auto client = r.Client();
+  client.set_read_timeout(2, 0);
+  auto page = client.Get("/");
+  ASSERT_TRUE(page) << "the page waited behind 64 slow headers";
+  EXPECT_EQ(page->status, 200);
+  // Past the deadline each slow connection is told so and closed.
+  for (int fd : slow) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char buf[256];
+    std::string got;
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(got.rfind("HTTP/1.1 408", 0), 0u) << got;
+    close(fd);
+  }
+}
+
+TEST(DevServer, BodiesTrickledInHoldAWorkerNoLongerThanTheRequestLimit) {
+  devserver::Options o;
+  o.requestTimeout = std::chrono::milliseconds(1000);
+  Running r(o);
+  const std::vector<int> slow =
+      ConnectAndSend(r.server().port(), 16,
+                     "POST /reporter/reportError HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\nreport=");
+  ASSERT_EQ(slow.size(), 16u);
+  std::optional<int> pageStatus;
+  std::thread page([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto client = r.Client();
+    client.set_read_timeout(3, 0);
+    if (auto res = client.Get("/")) pageStatus = res->status;
+  });
+  // One byte a connection every 100 ms for 4 s: each stays busy for as long as that.
+  for (int tick = 0; tick < 40; ++tick) {
+    for (int fd : slow) send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  page.join();
+  for (int fd : slow) close(fd);
+  EXPECT_EQ(pageStatus, 200) << "the page waited behind trickling bodies";
 }
 
 // --- The program ----------------------------------------------------------------------

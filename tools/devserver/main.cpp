@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
   if (!reports.empty()) options.reportsFile = reports;
   if (!apiKey.empty()) options.apiKey = apiKey;
 
+  // Past a file-size limit a write must fail (and the report be answered 500), not end the
+  // server.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   // Signals are taken by one waiting thread, so stopping the server happens outside a
   // signal handler. Blocked before any other thread exists, so every thread inherits it.
   sigset_t stopSignals;

@@ -18,6 +18,10 @@ class TraceHub {
 
   // "-" is standard output. Returns false with a reason when the file cannot be written.
   bool Open(const std::string& path, std::string& error);
+  // True once a line could not be written (a full disk, a closed output): from then on the
+  // file is left alone, the watchers still see every line, and Error() says why.
+  bool Failed() const;
+  std::string Error() const;
   void AddWatcher(std::function<void(const std::string& line)> watcher);
 
   // Becomes the engine's trace sink / stops being it (and flushes).
@@ -28,8 +32,12 @@ class TraceHub {
   void Flush();
 
  private:
-  std::mutex mutex_;
+  void FailLocked(int err);
+
+  mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
+  std::string name_;
+  std::string error_;
   bool ownsFile_ = false;
   bool dirty_ = false;
   bool installed_ = false;

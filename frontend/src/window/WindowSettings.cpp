@@ -11,6 +11,7 @@
 
 #include "app/LaunchOptions.h"
 #include "engine/Device.h"
+#include "engine/InputFile.h"
 
 namespace frontend {
 
@@ -37,9 +38,10 @@ std::string DefaultWindowSettingsPath() {
 }
 
 std::optional<WindowSettings> LoadWindowSettings(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
+  std::string text, why;
+  if (!engine::ReadInputFile(path, text, why)) return std::nullopt;
   WindowSettings s;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::string_view l = Trim(line);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/InputFile.h"
 #include "engine/Device.h"
 #include "engine/Trace.h"
 #include "StandInHost.h"
@@ -118,10 +119,15 @@ class ConsentStandIn final : public Consent, public std::enable_shared_from_this
   // the safe side of a lost answer.
   void Refresh() {
     answer_ = {};
-    std::ifstream in(FilePath());
-    if (!in) return;
+    std::string text, why;
+    std::error_code ec;
+    if (!std::filesystem::exists(FilePath(), ec)) return;
+    if (!engine::ReadInputFile(FilePath().string(), text, why)) {
+      engine::Debug::LogWarning("[Consent] Ignoring an unreadable answer file: " + why);
+      return;
+    }
     try {
-      nlohmann::json j = nlohmann::json::parse(in);
+      nlohmann::json j = nlohmann::json::parse(text);
       if (j.is_object() && j.value("answered", false) && j.contains("consent") && j["consent"].is_boolean()) {
         answer_.answered = true;
         answer_.consent = j["consent"].get<bool>();

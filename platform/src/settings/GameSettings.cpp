@@ -2,12 +2,12 @@
 #include "platform/GameSettings.h"
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/InputFile.h"
 #include "engine/Device.h"
 
 namespace platform {
@@ -27,12 +27,12 @@ Settings& settings() {
 bool LoadLocked(Settings& s, const std::string& path) {
   s.loaded = true;
   s.values = nlohmann::json::object();
-  std::ifstream in(path);
-  if (!in) {
-    engine::Debug::LogWarning("Game settings not found at " + path);
+  std::string text, why;
+  if (!engine::ReadInputFile(path, text, why)) {
+    engine::Debug::LogWarning("Game settings not read from " + path + ": " + why);
     return false;
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     engine::Debug::LogWarning("Game settings at " + path + " are not a JSON object");
     return false;

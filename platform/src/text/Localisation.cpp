@@ -3,7 +3,6 @@
 #include "platform/Localisation.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/InputFile.h"
 #include "engine/Device.h"
 
 namespace platform {
@@ -50,12 +50,12 @@ bool LoadLocked(Table& t, const std::string& path) {
   t.terms.clear();
   t.languages.clear();
   t.warned.clear();
-  std::ifstream in(path);
-  if (!in) {
-    engine::Debug::LogWarning("Localisation table not found at " + path);
+  std::string text, why;
+  if (!engine::ReadInputFile(path, text, why)) {
+    engine::Debug::LogWarning("Localisation table not read from " + path + ": " + why);
     return false;
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("terms") || !doc["terms"].is_object()) {
     engine::Debug::LogWarning("Localisation table at " + path + " is not readable");
     return false;

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,6 +16,7 @@
 
 #include "../storage/SqliteFile.h"
 #include "engine/Debug.h"
+#include "engine/InputFile.h"
 #include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Trace.h"
@@ -48,12 +48,12 @@ int WholeNumber(const nlohmann::json& j) {
 
 std::vector<ProductRecord> LoadCatalogue(const std::string& path) {
   std::vector<ProductRecord> out;
-  std::ifstream in(path);
-  if (!in) {
-    engine::Debug::LogWarning("Product catalogue not found at " + path + "; the wallet has no products");
+  std::string text, why;
+  if (!engine::ReadInputFile(path, text, why)) {
+    engine::Debug::LogWarning("Product catalogue not read from " + path + " (" + why + "); the wallet has no products");
     return out;
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("products") || !doc["products"].is_array()) {
     engine::Debug::LogWarning("Product catalogue at " + path + " is not readable; the wallet has no products");
     return out;

@@ -127,6 +127,39 @@ TEST(ToolkitJsonRead, MalformedTextFails) {
   EXPECT_THROW(ToolkitJson::FromJson<Line>("not json"), JsonException);
 }
 
+// The text may be a settings file with keys in it: a refusal names where, never what.
+TEST(ToolkitJsonRead, RefusalsNameThePositionAndQuoteNoValue) {
+  struct Case {
+    std::string text;
+    const char* position;  // empty: no position to give
+  };
+  const Case cases[] = {
+      {"{\n  \"key\": \"s3cr3t\\q\"\n}", "line 2, column"},
+      {"{\"key\": \"s3cr3t", "line 1, column"},
+      {"{\"key\": s3cr3t}", "line 1, column"},
+      {"{\"key\": 1e99999}", ""},
+  };
+  for (const Case& c : cases) {
+    try {
+      ToolkitJson::FromJson(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const JsonException& e) {
+      const std::string message = e.Message();
+      EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;
+      EXPECT_EQ(message.find("99999"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.position), std::string::npos) << message;
+    }
+  }
+  for (const char* text : {R"({"LineNumber":3133700000000})", R"({"LineNumber":31337.5})", R"({"FileName":31337})"}) {
+    try {
+      ToolkitJson::FromJson<Line>(text);
+      ADD_FAILURE() << text;
+    } catch (const JsonException& e) {
+      EXPECT_EQ(e.Message().find("31337"), std::string::npos) << e.Message();
+    }
+  }
+}
+
 TEST(ToolkitJsonRead, GenericTreeKeepsKeyOrderAndNumberForms) {
   Json tree = ToolkitJson::FromJson(R"({"z":1,"a":60.0,"m":[true,null]})");
   EXPECT_EQ(ToolkitJson::ToJsonString(tree), R"({"z":1,"a":60.0,"m":[true,null]})");

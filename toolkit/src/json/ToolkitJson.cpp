@@ -18,9 +18,10 @@ std::string DescribeKind(const Json& j) {
   switch (j.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return "a boolean";
+    // Kinds only, never values: the text may be a settings file holding keys.
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "the integer " + j.dump();
-    case Json::value_t::number_float: return "the number " + ToolkitJson::ToJsonString(j);
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number";
     case Json::value_t::string: return "a text";
     case Json::value_t::array: return "an array";
     case Json::value_t::object: return "an object";
@@ -101,10 +102,19 @@ void WriteValue(const Json& j, std::string& out) {
 }  // namespace detail
 
 Json ToolkitJson::FromJson(std::string_view jsonString) {
+  // The parser's own messages end with the text it last read, which may be a key from a
+  // settings file; the message keeps the position and the kind of fault only.
   try {
     return Json::parse(jsonString.begin(), jsonString.end());
-  } catch (const nlohmann::json::exception& e) {
-    throw JsonException(std::string("Malformed JSON: ") + e.what());
+  } catch (const nlohmann::json::parse_error& e) {
+    std::string_view what = e.what();
+    if (auto id = what.find("] "); id != std::string_view::npos) what.remove_prefix(id + 2);
+    what = what.substr(0, what.find("; last read:"));
+    throw JsonException("Malformed JSON: " + std::string(what));
+  } catch (const nlohmann::json::out_of_range&) {
+    throw JsonException("Malformed JSON: a number out of range");
+  } catch (const nlohmann::json::exception&) {
+    throw JsonException("Malformed JSON");
   }
 }
 

@@ -1,9 +1,8 @@
 // ToolkitLibrarySettings: the shared instance, the package record, the stored asset and
 // the feature-name questions.
 #include "ostrel/setup/ToolkitLibrarySettings.h"
-#include <fstream>
-#include <sstream>
 #include "engine/Debug.h"
+#include "engine/InputFile.h"
 #include "engine/Resources.h"
 
 namespace Ostrel::ToolkitLibrary {
@@ -55,11 +54,10 @@ std::shared_ptr<ToolkitLibrarySettings> ToolkitLibrarySettings::LoadFromJson(std
 }
 
 std::shared_ptr<ToolkitLibrarySettings> ToolkitLibrarySettings::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw engine::Exception("IOException", "System.IO.IOException", "Cannot read settings file " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return LoadFromJson(text.str());
+  std::string text, why;
+  if (!engine::ReadInputFile(path, text, why))
+    throw engine::Exception("IOException", "System.IO.IOException", "Cannot read settings file " + path + ": " + why);
+  return LoadFromJson(text);
 }
 
 std::string ToolkitLibrarySettings::DefaultAssetFile() {
