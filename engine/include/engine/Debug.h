@@ -3,6 +3,7 @@
 // trace captured where they were logged, in the engine's log trace shape:
 //   Class:Method (args) (at file:line)
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include "engine/Event.h"
@@ -28,6 +29,13 @@ struct Debug {
   // Where entries are printed (default: standard error for warnings and worse, standard
   // output otherwise). Quiet mode prints nothing; the notification and the trace still run.
   static void SetQuiet(bool quiet);
+
+  // (type, message, stack-trace text). Takes the place of the printing above for every
+  // entry, quiet or not, on the thread that logged; the notification and the trace still
+  // run. An empty output restores the printing. A program's own log file and terminal
+  // rules go here.
+  using Output = std::function<void(LogType, const std::string&, const std::string&)>;
+  static void SetOutput(Output output);
 };
 
 // Captures the calling thread's stack in the log trace shape, one frame a line, skipping
