@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/DesktopLog.h"
 #include "app/Hooks.h"
 #include "app/Options.h"
 #include "app/ScriptRunner.h"
@@ -305,6 +306,13 @@ int Run(int argc, const char* const* argv) {
       Say("cannot use the data folder " + dataDir + (ec ? ": " + ec.message() : ""));
       return dataDirGiven ? kExitUsage : kExitInternal;
     }
+  }
+  DesktopLog log;
+  {
+    std::string error;
+    if (!log.Open(dataDir, error)) Say(error + "; going on without it");
+    // Log entries printed to standard output would break the trace's lines there.
+    log.Install({.terminal = opts.tracePath != "-", .verbose = opts.verbose});
   }
   engine::Application::SetPersistentDataPath(dataDir);
   engine::Application::SetStreamingAssetsPath(FindAssetDir());
