@@ -1,5 +1,6 @@
-# Installs the toolkit package into a fresh prefix, builds the consumer project against it
-# and runs it. Called by CTest with BUILD_DIR, SOURCE_DIR and WORK_DIR set.
+# Installs the toolkit package into a fresh prefix, builds the consumer project (its checks
+# and the examples) against it and runs them, the examples against the installed
+# lunder-devserver. Called by CTest with BUILD_DIR, SOURCE_DIR and WORK_DIR set.
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
@@ -16,7 +17,7 @@ function(run)
   endif()
 endfunction()
 
-run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target ostrel-toolkit)
+run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target ostrel-toolkit lunder-devserver)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component ostrel-toolkit)
 if(NOT EXISTS ${prefix}/include/ostrel/setup/ToolkitLibrarySettings.h)
   message(FATAL_ERROR "public headers were not installed")
@@ -34,3 +35,5 @@ message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the consumer failed (${rc})")
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/RunExamples.cmake)
