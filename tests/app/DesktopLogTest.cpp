@@ -14,15 +14,9 @@
 namespace app {
 namespace {
 
+using apptest::ReadText;
 using engine::LogType;
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(DesktopLog, TerminalShowsProblemsOneLineEachAndTracesOnlyWhenVerbose) {
   const std::string stack = "Game:Run () (at game.cpp:3)\n<Module>:main () (at main.cpp:5)\n";

@@ -21,13 +21,6 @@ std::string WriteFile(const std::string& dir, const std::string& name, const std
   return path;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(Lunder, TinyScriptWritesItsTraceToAFile) {
   const std::string dir = FreshDir("tiny");
   const std::string script = WriteFile(dir, "tiny.script",

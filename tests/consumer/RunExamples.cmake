@@ -42,13 +42,9 @@ message("reports-and-configuration:\n${out}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "reports-and-configuration failed (${rc}):\n${out}\n${err}")
 endif()
-foreach(line "configuration 3: 2 blocks a lap, arena colour #19e6ff, 45 s between interstitials"
-             "exception report sent: yes")
-  string(FIND "${out}" "${line}" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "reports-and-configuration did not say: ${line}")
-  endif()
-endforeach()
+expect("${out}" "what reports-and-configuration said"
+       "configuration 3: 2 blocks a lap, arena colour #19e6ff, 45 s between interstitials"
+       "exception report sent: yes")
 # The server kept one report of the logged error (its duplicate and the noise were not
 # sent) and one of the exception, both tagged by the filter.
 file(STRINGS ${server_dir}/reports.jsonl reports)

@@ -3,11 +3,8 @@
 # -dev package of their own, and neither holding the other's files.
 # Called by CTest with BUILD_DIR and WORK_DIR set; prints "SKIPPED:" without dpkg's tools.
 cmake_minimum_required(VERSION 3.25)
-foreach(var BUILD_DIR WORK_DIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptSupport.cmake)
+require_variables(BUILD_DIR WORK_DIR)
 
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -34,24 +31,6 @@ function(read_package pattern out_fields out_files)
   message("${debs}:\n${fields}")
   set(${out_fields} "${fields}" PARENT_SCOPE)
   set(${out_files} "${files}" PARENT_SCOPE)
-endfunction()
-
-function(expect text what)
-  foreach(needle ${ARGN})
-    string(FIND "${text}" "${needle}" at)
-    if(at LESS 0)
-      message(FATAL_ERROR "${what} lacks ${needle}:\n${text}")
-    endif()
-  endforeach()
-endfunction()
-
-function(refuse text what)
-  foreach(needle ${ARGN})
-    string(FIND "${text}" "${needle}" at)
-    if(NOT at LESS 0)
-      message(FATAL_ERROR "${what} holds ${needle}")
-    endif()
-  endforeach()
 endfunction()
 
 read_package("lunder_*.deb" game_fields game_files)
