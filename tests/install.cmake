@@ -11,7 +11,8 @@ if(TARGET lunder AND TARGET lunder-man)
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK_DIR=${PROJECT_BINARY_DIR}/deb-check
             -P ${PROJECT_SOURCE_DIR}/tests/install/CheckDebianPackages.cmake)
   set_tests_properties(lunder_debian_packages PROPERTIES TIMEOUT 600 LABELS package SKIP_REGULAR_EXPRESSION "SKIPPED:"
-    # Both install from the same build tree; one at a time keeps their copies apart.
+    # Installing and packaging read the build tree that CPack and the consumer test build in:
+    # one at a time.
     RESOURCE_LOCK lunder_install_tree)
   set_tests_properties(lunder_installed PROPERTIES RESOURCE_LOCK lunder_install_tree)
 endif()
