@@ -45,18 +45,26 @@ struct DesktopLog::State {
   std::FILE* file = nullptr;
   std::string path;
   Rules rules;
+  std::size_t written = 0, maxBytes = kMaxLogFileBytes;
 
   ~State() {
     if (file) std::fclose(file);
   }
 
   void Take(engine::LogType type, const std::string& message, const std::string& stack) {
-    const std::string shown = TerminalText(type, message, stack, rules, file ? path : std::string());
     std::lock_guard lock(mutex);
+    const std::string shown = TerminalText(type, message, stack, rules, file ? path : std::string());
     if (file) {
       const std::string text = FileText(Timestamp(), type, message, stack);
-      std::fwrite(text.data(), 1, text.size(), file);
-      std::fflush(file);
+      if (written + text.size() > maxBytes) {
+        std::fputs((Timestamp() + " Log: the log file is full; later entries are left out of it\n").c_str(), file);
+        std::fclose(file);
+        file = nullptr;
+      } else {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fflush(file);
+        written += text.size();
+      }
     }
     if (!shown.empty()) std::fputs(shown.c_str(), stderr);
   }
@@ -69,7 +77,7 @@ DesktopLog::~DesktopLog() {
   if (installed_) engine::Debug::SetOutput(nullptr);
 }
 
-bool DesktopLog::Open(const std::string& dataDir, std::string& error) {
+bool DesktopLog::Open(const std::string& dataDir, std::string& error, std::size_t maxBytes) {
   std::error_code ec;
   // Absolute, so the path the terminal names still holds from another working folder.
   const fs::path current = fs::absolute(fs::path(dataDir) / kLogFileName, ec);
@@ -82,6 +90,7 @@ bool DesktopLog::Open(const std::string& dataDir, std::string& error) {
   std::lock_guard lock(state_->mutex);
   state_->file = f;
   state_->path = current.string();
+  state_->maxBytes = maxBytes;
   return true;
 }
 

@@ -85,6 +85,24 @@ TEST(DesktopLog, FileKeepsEveryEntryWithItsTraceAndTheRunBefore) {
   EXPECT_EQ(ReadText(dir / "lunder.log").find("after"), std::string::npos);
 }
 
+TEST(DesktopLog, AFullFileSaysSoOnceAndTakesNoMore) {
+  const fs::path dir = apptest::FreshDir("desktop-log-full");
+  {
+    DesktopLog log;
+    std::string error;
+    ASSERT_TRUE(log.Open(dir.string(), error, 200)) << error;
+    log.Install({.terminal = false});
+    for (int i = 0; i < 20; ++i) engine::Debug::Log("entry " + std::to_string(i));
+  }
+  const std::string text = ReadText(dir / "lunder.log");
+  EXPECT_LE(text.size(), 300u) << text;
+  EXPECT_NE(text.find("entry 0\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("entry 19"), std::string::npos) << text;
+  const std::string full = "the log file is full; later entries are left out of it\n";
+  ASSERT_GE(text.size(), full.size());
+  EXPECT_EQ(text.substr(text.size() - full.size()), full) << text;
+}
+
 TEST(DesktopLog, FileLinesOfAnEntry) {
   EXPECT_EQ(DesktopLog::FileText("2026-01-02T03:04:05.006Z", LogType::Exception, "Boom: x", "A:b ()\nC:d ()\n"),
             "2026-01-02T03:04:05.006Z Exception: Boom: x\n    A:b ()\n    C:d ()\n");

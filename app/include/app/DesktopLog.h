@@ -3,6 +3,7 @@
 // lunder.log.1), and the terminal shows only warnings and errors, one line each, with
 // their stack traces under --verbose. The trace's log events do not change.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include "engine/Debug.h"
@@ -10,6 +11,9 @@
 namespace app {
 
 constexpr const char* kLogFileName = "lunder.log";
+// A run that logs an error every frame must not fill the disk: past this size the file
+// says so once and takes no more entries (the terminal still shows them).
+constexpr std::size_t kMaxLogFileBytes = 16u << 20;
 
 class DesktopLog {
  public:
@@ -25,7 +29,7 @@ class DesktopLog {
 
   // Keeps the last run's log as lunder.log.1 and starts a new lunder.log in `dataDir`.
   // False, with the reason, when it cannot be written; the terminal rules still apply then.
-  bool Open(const std::string& dataDir, std::string& error);
+  bool Open(const std::string& dataDir, std::string& error, std::size_t maxBytes = kMaxLogFileBytes);
   // From now on every log entry goes through these rules instead of the engine's printing.
   void Install(Rules rules);
 
