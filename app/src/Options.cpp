@@ -1,5 +1,5 @@
 // lunder's flags, declared once with CLI11: parsing, validation and the --help text.
-// CLI11 is slow to compile, so no other source file includes it.
+// CLI11 is slow to compile: only this file and the manual's formatter (ManPage.cpp) include it.
 #include "app/Options.h"
 #include "OptionsDetail.h"
 
