@@ -14,6 +14,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/DesktopLog.h"
 #include "app/Hooks.h"
 #include "app/Options.h"
 #include "app/ScriptRunner.h"
@@ -340,6 +341,13 @@ int Run(int argc, const char* const* argv) {
   if (folderLock.state() == platform::DataFolderLock::State::Unavailable)
     Say(folderLock.reason() + "; a second game on this data folder will not be stopped");
 #endif
+  DesktopLog log;
+  {
+    std::string error;
+    if (!log.Open(dataDir, error)) Say(error + "; going on without it");
+    // Log entries printed to standard output would break the trace's lines there.
+    log.Install({.terminal = opts.tracePath != "-", .verbose = opts.verbose});
+  }
   engine::Application::SetPersistentDataPath(dataDir);
   engine::Application::SetStreamingAssetsPath(FindAssetDir());
   // A headless run has no one to show a page to: links are traced, not handed to the desktop.

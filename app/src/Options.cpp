@@ -1,7 +1,8 @@
 // lunder's flags, declared once with CLI11: parsing, validation and the --help text.
-// CLI11 is slow to compile, so no other source file includes it.
+// CLI11 is slow to compile: only this file and the manual's formatter (ManPage.cpp) include it.
 #include "app/Options.h"
 #include "app/ShownText.h"
+#include "OptionsDetail.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -77,12 +78,17 @@ class PlainFormatter : public CLI::Formatter {
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  return detail::ParseCommandLine(argc, argv, nullptr);
+}
+
+ParsedCommandLine detail::ParseCommandLine(int argc, const char* const* argv,
+                                           std::shared_ptr<CLI::FormatterBase> formatter) {
   ParsedCommandLine result;
   LaunchOptions& o = result.options;
 
   CLI::App cli{"Lunder: a first-person arcade runner. Tap to jump the blocks, one more each lap.",
                "lunder"};
-  cli.formatter(std::make_shared<PlainFormatter>());
+  cli.formatter(formatter ? std::move(formatter) : std::make_shared<PlainFormatter>());
   cli.footer("Exit codes: 0 done, 2 bad arguments or script, 1 internal failure or a trace that\n"
              "cannot be written.\n"
              "The script language and the trace's events are described in README.md.");
@@ -133,6 +139,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::string size;
   auto* sizeOpt = cli.add_option("--size", size, "(window) The window's size in pixels; headless: the screen's")
       ->type_name("WxH")->check(CLI::Validator([](std::string& v) { return CheckSize(v); }, ""));
+
+  cli.add_flag("--verbose", o.verbose,
+               "Show the stack trace of each warning and error on the terminal (the log file always has them)");
 
   try {
     cli.parse(argc, argv);

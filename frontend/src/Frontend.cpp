@@ -239,6 +239,11 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");  // a touch also moves and presses the pointer
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // but a click is not a touch
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The desktop ties the window to the installed desktop entry (and its icon) by this name.
+  // This SDL reads it from the environment only; a value the user set wins.
+  const std::string appId = engine::Application::identifier();
+  setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
   TuneSoftwareRasterizer();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     engine::Debug::LogError(std::string("Window: SDL video does not start: ") + SDL_GetError());

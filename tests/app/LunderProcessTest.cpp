@@ -21,13 +21,6 @@ std::string WriteFile(const std::string& dir, const std::string& name, const std
   return path;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(Lunder, TinyScriptWritesItsTraceToAFile) {
   const std::string dir = FreshDir("tiny");
   const std::string script = WriteFile(dir, "tiny.script",
@@ -204,6 +197,38 @@ TEST(Lunder, AutoplayPrintsItsRunsAndEnds) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("autoplay needs the game"), std::string::npos) << r.err;
 #endif
+}
+
+// Without the configuration server a player sees one plain line; the log file in the data
+// folder has the whole entry, and --verbose puts its stack trace on the terminal as well.
+TEST(Lunder, AStartWithoutTheConfigurationServerSaysOneLineAndLogsTheRest) {
+  const std::string dir = FreshDir("no-server");
+  nlohmann::json settings = nlohmann::json::parse(ReadText(std::string(LUNDER_ASSET_DIR) + "/ToolkitLibrarySettings.json"));
+  settings["_initialiserSettings"]["_serverURL"] = "http://127.0.0.1:9/initialiser/initGame";  // refused at once
+  const std::string settingsFile = WriteFile(dir, "settings.json", settings.dump());
+  const std::string data = dir + "/data";
+  auto run = [&](bool verbose) {
+    std::vector<std::string> argv{LunderExe(), "--headless", "--frames", "120", "--seed", "1", "--settings", settingsFile,
+                                  "--data-dir", data};
+    if (verbose) argv.push_back("--verbose");
+    return RunProcess(argv);
+  };
+
+  ProcessResult quiet = run(false);
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "lunder: the configuration server was not reached; the game goes on without it (details in " +
+                           fs::absolute(data + "/lunder.log").string() + ")\n");
+  EXPECT_EQ(quiet.out, "") << "log entries are not printed";
+  const std::string log = ReadText(data + "/lunder.log");
+  EXPECT_NE(log.find("Log: Lunder 1.0.0: headless, scene game, seed 1\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Error: [Initialiser] "), std::string::npos) << log;
+  EXPECT_NE(log.find("\n    Ostrel.ToolkitLibrary.InitialiserService:"), std::string::npos) << "no stack trace: " << log;
+
+  ProcessResult verbose = run(true);
+  ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+  EXPECT_EQ(verbose.err.rfind("Error: [Initialiser] ", 0), 0u) << verbose.err;
+  EXPECT_NE(verbose.err.find("\nOstrel.ToolkitLibrary.InitialiserService:"), std::string::npos) << verbose.err;
+  EXPECT_EQ(ReadText(data + "/lunder.log.1"), log) << "the first run's log is kept beside the second's";
 }
 
 }  // namespace

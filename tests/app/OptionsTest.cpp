@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/ManPage.h"
 #include "app/Options.h"
 
 namespace app {
@@ -23,8 +27,44 @@ TEST(Options, HelpListsEveryFlag) {
   EXPECT_TRUE(r.error.empty());
   for (const char* flag : {"--headless", "--script", "--trace", "--frames", "--realtime", "--seed", "--autoplay",
                            "--data-dir", "--settings", "--lang", "--scene", "--ads", "--ads-autoclose", "--consent",
-                           "--screenshot", "--fullscreen", "--size", "--help"})
+                           "--screenshot", "--fullscreen", "--size", "--verbose", "--help"})
     EXPECT_NE(r.output.find(std::string(flag) + " "), std::string::npos) << flag << "\n" << r.output;
+}
+
+// The manual is drawn from the same declarations as --help: every flag, value name and
+// description the help prints is on the page, in roff's spelling.
+TEST(Options, ManPageDocumentsWhatHelpPrints) {
+  const std::string help = Parse({"--help"}).output;
+  const std::string page = ManPage();
+  auto roff = [](std::string s) {
+    std::string out;
+    for (char c : s) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  ASSERT_EQ(page.rfind(".TH LUNDER 6 ", 0), 0u) << page.substr(0, 80);
+  std::set<std::string> flags;
+  const std::regex flag(R"(--[a-z][a-z-]*)");
+  for (std::sregex_iterator it(help.begin(), help.end(), flag), end; it != end; ++it) flags.insert(it->str());
+  EXPECT_GE(flags.size(), 19u) << help;
+  std::string entries;  // the options' headings: ".B \-h,\-\-help", ".B \-\-script \fIFILE\fR", ...
+  {
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(".B ", 0) == 0) entries += line.substr(2) + " ";
+  }
+  for (const std::string& f : flags) {
+    const std::regex heading("[ ,]" + std::regex_replace(roff(f), std::regex(R"(\\)"), R"(\\)") + "[ ,]");
+    EXPECT_TRUE(std::regex_search(entries, heading)) << f << " in " << entries;
+  }
+  for (const char* text : {"Drive the run with this script (one command a line)", "SECONDS FILE",
+                           "Show the stack trace of each warning and error on the terminal"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+    EXPECT_NE(page.find(roff(text)), std::string::npos) << text;
+  }
+  // No line of text may start a roff request by accident.
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] == '.') EXPECT_TRUE(std::isupper(static_cast<unsigned char>(line[1]))) << line;
 }
 
 TEST(Options, DefaultsWithoutFlags) {

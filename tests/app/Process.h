@@ -24,4 +24,7 @@ std::string LunderExe();
 // A fresh, empty folder under the build tree for one test.
 std::string FreshDir(const std::string& name);
 
+// The whole file; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+
 }  // namespace apptest

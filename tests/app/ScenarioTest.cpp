@@ -26,13 +26,6 @@ std::vector<std::string> ListScenarios() {
   return names;
 }
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class Scenario : public testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, TraceHoldsTheExpectedLines) {

@@ -1,22 +1,13 @@
-# Installs the toolkit package into a fresh prefix, builds the consumer project against it
-# and runs it. Called by CTest with BUILD_DIR, SOURCE_DIR and WORK_DIR set.
-foreach(var BUILD_DIR SOURCE_DIR WORK_DIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+# Installs the toolkit package into a fresh prefix, builds the consumer project (its checks
+# and the examples) against it and runs them, the examples against the installed
+# lunder-devserver. Called by CTest with BUILD_DIR, SOURCE_DIR and WORK_DIR set.
+include(${CMAKE_CURRENT_LIST_DIR}/../install/ScriptSupport.cmake)
+require_variables(BUILD_DIR SOURCE_DIR WORK_DIR)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
-
-run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target ostrel-toolkit)
+run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target ostrel-toolkit lunder-devserver)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component ostrel-toolkit)
 if(NOT EXISTS ${prefix}/include/ostrel/setup/ToolkitLibrarySettings.h)
   message(FATAL_ERROR "public headers were not installed")
@@ -34,3 +25,5 @@ message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the consumer failed (${rc})")
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/RunExamples.cmake)

@@ -28,6 +28,7 @@ struct LaunchOptions {
   bool fullscreen = false;
   std::optional<int> width;             // --size WxH
   std::optional<int> height;
+  bool verbose = false;                 // stack traces of warnings and errors on the terminal
 };
 
 // Called by whichever front end owns the loop, around every frame it steps.

@@ -4,6 +4,7 @@
 //   Class:Method (args) (at file:line)
 #pragma once
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,13 @@ struct Debug {
   // Where entries are printed (default: standard error for warnings and worse, standard
   // output otherwise). Quiet mode prints nothing; the notification and the trace still run.
   static void SetQuiet(bool quiet);
+
+  // (type, message, stack-trace text). Takes the place of the printing above for every
+  // entry, quiet or not, on the thread that logged; the notification and the trace still
+  // run. An empty output restores the printing. A program's own log file and terminal
+  // rules go here.
+  using Output = std::function<void(LogType, const std::string&, const std::string&)>;
+  static void SetOutput(Output output);
 };
 
 // Code the engine calls back (hooks, button and toggle handlers, routines, tween actions,

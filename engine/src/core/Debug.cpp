@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -325,8 +326,19 @@ namespace {
 std::atomic<bool> g_quiet{false};
 thread_local int t_depth = 0;  // entries logged from inside a log handler, on this thread
 
+// Copied out under the lock so an entry never waits on another thread's output call.
+std::mutex g_outputMutex;
+std::shared_ptr<const Debug::Output> g_output;
+
+std::shared_ptr<const Debug::Output> CurrentOutput() {
+  std::lock_guard lock(g_outputMutex);
+  return g_output;
+}
+
 void Write(LogType type, const std::string& message, const std::string& stack) {
-  if (!g_quiet.load(std::memory_order_relaxed)) {
+  if (auto output = CurrentOutput()) {
+    (*output)(type, message, stack);
+  } else if (!g_quiet.load(std::memory_order_relaxed)) {
     std::string text;
     if (type != LogType::Log) text = std::string(LogTypeName(type)) + ": ";
     text += message;
@@ -375,5 +387,11 @@ void Debug::LogException(const Exception& e) {
 }
 
 void Debug::SetQuiet(bool quiet) { g_quiet = quiet; }
+
+void Debug::SetOutput(Output output) {
+  auto next = output ? std::make_shared<const Output>(std::move(output)) : nullptr;
+  std::lock_guard lock(g_outputMutex);
+  g_output = std::move(next);
+}
 
 }  // namespace engine

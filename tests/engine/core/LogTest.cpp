@@ -116,6 +116,40 @@ TEST(Log, ErrorEntriesCarryATraceAndLogEntriesDoNot) {
   EXPECT_EQ(traced[2], R"({"f":0,"t":0.0,"gt":0.0,"ev":"log","type":"Error","message":"broken"})");
 }
 
+TEST(Log, AnOutputTakesThePlaceOfPrintingAndTheTraceStaysAsItWas) {
+  struct Seen { LogType type; std::string message, stack; };
+  std::vector<Seen> seen;
+  std::vector<std::string> traced;
+  int notified = 0;
+  Trace::SetSink([&](const std::string& l) { traced.push_back(l); });
+  auto token = Debug::logMessageReceived().Add([&](const std::string&, const std::string&, LogType) { ++notified; });
+  Debug::SetOutput([&](LogType t, const std::string& m, const std::string& s) { seen.push_back({t, m, s}); });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Debug::Log("hello");
+  Debug::LogError("broken");
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  Debug::SetOutput(nullptr);
+  Debug::logMessageReceived().Remove(token);
+  Trace::SetSink(nullptr);
+
+  EXPECT_EQ(out + err, "");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].type, LogType::Log);
+  EXPECT_EQ(seen[0].message, "hello");
+  EXPECT_EQ(seen[1].type, LogType::Error);
+  EXPECT_NE(seen[1].stack.find("AnOutputTakesThePlaceOfPrinting"), std::string::npos) << seen[1].stack;
+  EXPECT_EQ(notified, 2);
+  ASSERT_EQ(traced.size(), 2u);
+  EXPECT_EQ(traced[1], R"({"f":0,"t":0.0,"gt":0.0,"ev":"log","type":"Error","message":"broken"})");
+
+  // Without an output the default printing is back.
+  testing::internal::CaptureStderr();
+  Debug::LogWarning("again");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: again\n");
+}
+
 TEST(Log, NotificationFromEightThreadsAtOnce) {
   Quiet q;
   constexpr int kThreads = 8, kEach = 25;

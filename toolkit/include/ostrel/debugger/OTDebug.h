@@ -1,5 +1,6 @@
-// OTDebug: the toolkit's logger. It forwards texts to the platform log unchanged (callers
-// add their own "[Service] " prefix) and drops whatever falls below its threshold.
+/// \file
+/// OTDebug: the toolkit's logger. It forwards texts to the platform log unchanged (callers
+/// add their own "[Service] " prefix) and drops whatever falls below its threshold.
 #pragma once
 #include <atomic>
 #include <exception>
@@ -9,25 +10,29 @@
 
 namespace Ostrel::ToolkitLibrary {
 
+/// The toolkit's logger: texts go to the platform log unchanged, above a threshold.
 class OTDebug {
  public:
+  /// Thresholds, lowest first: All writes everything, Off nothing.
   enum class LogLevel { All = 0, Debug = 1, Info = 2, Warning = 3, Error = 4, Fatal = 5, Off = 6 };
 
+  /// Sets the threshold (starts at All); any thread.
   static void SetLogLevel(LogLevel level) { _level.store(level, std::memory_order_relaxed); }
+  /// The threshold now.
   static LogLevel GetLogLevel() { return _level.load(std::memory_order_relaxed); }
 
-  // Information level; written at All and Debug only.
+  /// Information level; written at All and Debug only.
   template <class T>
   static void Log(const T& log) { if (Allows(LogLevel::Debug)) WriteInfo(TextOf(log)); }
-  // Written from All up to Warning.
+  /// Written from All up to Warning.
   template <class T>
   static void LogWarning(const T& log) { if (Allows(LogLevel::Warning)) WriteWarning(TextOf(log)); }
-  // Written from All up to Error.
+  /// Written from All up to Error.
   template <class T>
   static void LogError(const T& log) { if (Allows(LogLevel::Error)) WriteError(TextOf(log)); }
-  // Written from All up to Error, as an exception entry.
+  /// Written from All up to Error, as an exception entry.
   static void LogException(const engine::Exception& log);
-  // Other exceptions are logged as a plain engine exception carrying their message.
+  /// Other exceptions are logged as a plain engine exception carrying their message.
   static void LogException(const std::exception& log);
 
  private:
@@ -36,7 +41,7 @@ class OTDebug {
   static void WriteWarning(const std::string& text);
   static void WriteError(const std::string& text);
 
-  // Any thread may log while another changes the threshold.
+  /// Any thread may log while another changes the threshold.
   static inline std::atomic<LogLevel> _level{LogLevel::All};
 };
 

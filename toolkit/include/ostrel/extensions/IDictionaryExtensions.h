@@ -1,6 +1,7 @@
-// Map helpers: add a key only when it is new, and read a value converted to the kind the
-// caller wants, with a default for anything missing or unconvertible. Values may be held
-// loosely (std::any, a JSON value) as settings and event parameters often are.
+/// \file
+/// Map helpers: add a key only when it is new, and read a value converted to the kind the
+/// caller wants, with a default for anything missing or unconvertible. Values may be held
+/// loosely (std::any, a JSON value) as settings and event parameters often are.
 #pragma once
 #include <any>
 #include <charconv>
@@ -17,7 +18,7 @@
 
 namespace Ostrel::ToolkitLibrary::IDictionaryExtensions {
 
-// Adds (key, value) unless the key is there already; true either way (unlike the list form).
+/// Adds (key, value) unless the key is there already; true either way (unlike the list form).
 template <class M, class K, class V>
 bool AddIfNew(M& sourceDictionary, K&& key, V&& value) {
   if (sourceDictionary.find(key) == sourceDictionary.end())
@@ -32,7 +33,7 @@ std::optional<bool> ParseBool(std::string_view s);
 std::optional<double> ParseDouble(std::string_view s);
 std::optional<std::int64_t> ParseInteger(std::string_view s);
 std::optional<std::uint64_t> ParseUnsigned(std::string_view s);
-// Whole number nearest to d, ties to even, as numeric conversions of stored values round.
+/// Whole number nearest to d, ties to even, as numeric conversions of stored values round.
 double RoundHalfEven(double d);
 
 template <class W, class S>
@@ -163,9 +164,9 @@ std::optional<W> Convert(const V& v) {
 
 }  // namespace detail
 
-// The value stored under `key`, as a W. defaultValue when the key is absent, the map lacks
-// it, the stored value is absent, or it cannot be converted (numbers between kinds, numeric
-// text, "true"/"false", enumerations from their underlying number).
+/// The value stored under `key`, as a W. defaultValue when the key is absent, the map lacks
+/// it, the stored value is absent, or it cannot be converted (numbers between kinds, numeric
+/// text, "true"/"false", enumerations from their underlying number).
 template <class M, class W>
 W GetIfAvailable(const M& sourceDictionary, const std::optional<typename M::key_type>& key, W defaultValue) {
   if (!key) return defaultValue;
@@ -177,7 +178,7 @@ W GetIfAvailable(const M& sourceDictionary, const std::optional<typename M::key_
   }
   return defaultValue;
 }
-// An absent map gives defaultValue.
+/// An absent map gives defaultValue.
 template <class M, class W>
 W GetIfAvailable(const M* sourceDictionary, const std::optional<typename M::key_type>& key, W defaultValue) {
   if (!sourceDictionary) return defaultValue;

@@ -1,5 +1,6 @@
-// TextForm: the text a value shows when it is logged or joined into a list.
-// One place decides it, so the logger and the list helpers agree on every kind of value.
+/// \file
+/// TextForm: the text a value shows when it is logged or joined into a list.
+/// One place decides it, so the logger and the list helpers agree on every kind of value.
 #pragma once
 #include <charconv>
 #include <concepts>
@@ -13,7 +14,7 @@
 
 namespace Ostrel::ToolkitLibrary {
 
-// A type may give its own text through a member `std::string ToString() const`.
+/// A type may give its own text through a member `std::string ToString() const`.
 template <class T>
 concept HasToStringMember = requires(const T& v) {
   { v.ToString() } -> std::convertible_to<std::string>;
@@ -21,21 +22,22 @@ concept HasToStringMember = requires(const T& v) {
 template <class T>
 concept Streamable = requires(std::ostream& os, const T& v) { os << v; };
 
-// Shortest text that reads back as the same number.
+/// Shortest text that reads back as the same number.
 inline std::string ShortestNumberText(double value) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
 }
+/// The same for a float, in the float's own shortest form (11.4f gives "11.4").
 inline std::string ShortestNumberText(float value) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
 }
 
-// Texts as they are; numbers in decimal (floats in their shortest form); bools as
-// "true"/"false"; an absent optional or null pointer as "null"; enumerations by their
-// underlying number; records through ToString() or operator<<.
+/// Texts as they are; numbers in decimal (floats in their shortest form); bools as
+/// "true"/"false"; an absent optional or null pointer as "null"; enumerations by their
+/// underlying number; records through ToString() or operator<<.
 template <class T>
 std::string TextOf(const T& value) {
   using D = std::decay_t<T>;

@@ -1,13 +1,14 @@
-// InitialiserService: fetches the application's remote configuration at start-up, keeps it
-// in the preference store, announces a newer application version and hands the interval
-// between interstitial advertisements to the advertising settings.
-//
-//   co_await InitialiserService::Instance()->InitialiseAsync();   // in a start-up routine
-//   auto cfg = InitialiserService::Instance()->GetConfiguration<InitialiserResponseDetails>();
-//
-// The routine always ends: the request has a deadline, and every failure is logged and
-// leaves the stored configuration as it was. An application with a configuration record of
-// its own uses the generic forms (the record declares its JSON keys through Fields()).
+/// \file
+/// InitialiserService: fetches the application's remote configuration at start-up, keeps it
+/// in the preference store, announces a newer application version and hands the interval
+/// between interstitial advertisements to the advertising settings.
+///
+///   co_await InitialiserService::Instance()->InitialiseAsync();   // in a start-up routine
+///   auto cfg = InitialiserService::Instance()->GetConfiguration<InitialiserResponseDetails>();
+///
+/// The routine always ends: the request has a deadline, and every failure is logged and
+/// leaves the stored configuration as it was. An application with a configuration record of
+/// its own uses the generic forms (the record declares its JSON keys through Fields()).
 #pragma once
 #include <chrono>
 #include <exception>
@@ -28,45 +29,48 @@
 
 namespace Ostrel::ToolkitLibrary {
 
+/// Fetches the application's configuration record at start-up, keeps it in the preference
+/// store and hands it back as the application's own record type. One per application.
 class InitialiserService : public platform::SingletonBehaviour<InitialiserService> {
  public:
+  /// The preference key of the stored configuration.
   static constexpr const char* kConfigurationSettingsPref = "ConfigurationSettingsPref";
-  // A server that accepts the request and never answers must not hold start-up for ever.
+  /// A server that accepts the request and never answers must not hold start-up for ever.
   static constexpr std::chrono::milliseconds kRequestTimeout{10000};
 
-  // Fetches into the toolkit's own configuration record.
+  /// Fetches into the toolkit's own configuration record.
   engine::Routine InitialiseAsync();
-  // Fetches into an application's record type T; the toolkit still reads its own fields
-  // (version, ad_time) from the same reply.
+  /// Fetches into an application's record type T; the toolkit still reads its own fields
+  /// (version, ad_time) from the same reply.
   template <class T>
   engine::Routine InitialiseAsync();
-  // Starts InitialiseAsync<T>() on the toolkit's routine runner and returns at once.
+  /// Starts InitialiseAsync<T>() on the toolkit's routine runner and returns at once.
   template <class T>
   void Initialise() {
     RoutineRunner::StartRoutine(InitialiseAsync<T>());
   }
-  // The configuration last received or stored, read as T; a default T when there is none.
+  /// The configuration last received or stored, read as T; a default T when there is none.
   template <class T>
   T GetConfiguration();
 
-  // Raised when the server announces a newer application version. Any thread may add and
-  // remove handlers; they run on the main thread, inside the fetch.
+  /// Raised when the server announces a newer application version. Any thread may add and
+  /// remove handlers; they run on the main thread, inside the fetch.
   static engine::Event<>& NewVersionAvailableEvent();
 
-  // Compares two version texts of two to four dot-separated non-negative numbers; an absent
-  // part counts lower than any present one (1.2 < 1.2.0, 1.9 < 1.10). Negative when a < b.
-  // Throws engine::ArgumentException for text of another shape.
+  /// Compares two version texts of two to four dot-separated non-negative numbers; an absent
+  /// part counts lower than any present one (1.2 < 1.2.0, 1.9 < 1.10). Negative when a < b.
+  /// Throws engine::ArgumentException for text of another shape.
   static int CompareVersions(std::string_view a, std::string_view b);
 
  private:
-  // Reads the stored configuration and builds the request (form and deadline); nullopt,
-  // with the failure logged, when there is nothing to send it with (no settings).
+  /// Reads the stored configuration and builds the request (form and deadline); nullopt,
+  /// with the failure logged, when there is nothing to send it with (no settings).
   std::optional<platform::HttpRequest> PrepareRequest();
   static void ReportTransportError(const platform::HttpResponse& reply);
   static void ReportNoDetails();
   static void ReportFailure(const std::exception& failure);
   void StoreConfiguration(std::string json);
-  // Version announcement and advertising interval, from the toolkit's reading of the reply.
+  /// Version announcement and advertising interval, from the toolkit's reading of the reply.
   void ApplyToolkitDetails(const std::string& body);
 
   std::optional<std::string> _downloadString;

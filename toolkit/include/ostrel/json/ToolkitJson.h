@@ -1,27 +1,28 @@
-// ToolkitJson: the one place the toolkit reads and writes JSON (nlohmann ordered_json).
-// Records declare their fields once; the same list drives writing and reading.
-//
-//   struct Details {
-//     std::optional<std::string> version;
-//     int config_version = 0;
-//     static constexpr auto Fields() {
-//       return std::tuple{Ostrel::ToolkitLibrary::Field("version", &Details::version),
-//                         Ostrel::ToolkitLibrary::Field("config_version", &Details::config_version)};
-//     }
-//   };
-//   std::string text = ToolkitJson::ToJson(details);   // {"version":null,"config_version":0}
-//   auto d = ToolkitJson::FromJson<Details>(text);
-//
-// Writing: keys in Fields() order, every key present; absent values (empty optional, null
-// pointer) as null; doubles in their shortest round-trip form with ".0" when integral;
-// floats widened through their shortest text, so 11.4f is written 11.4.
-// Reading: each key goes to the field of the same name, else to one whose name matches
-// without regard to case; unknown keys are ignored; fields without a key keep their
-// defaults; a value of the wrong kind fails with JsonException.
-// Other kinds: bool, integers, floating point, std::string, std::optional, std::shared_ptr,
-// sequences (std::vector...), maps with text keys, enumerations (by their underlying number),
-// the JSON value itself, a specialisation of JsonAdapter<T>, and finally anything nlohmann
-// can convert (to_json / from_json found by argument-dependent lookup).
+/// \file
+/// ToolkitJson: the one place the toolkit reads and writes JSON (nlohmann ordered_json).
+/// Records declare their fields once; the same list drives writing and reading.
+///
+///   struct Details {
+///     std::optional<std::string> version;
+///     int config_version = 0;
+///     static constexpr auto Fields() {
+///       return std::tuple{Ostrel::ToolkitLibrary::Field("version", &Details::version),
+///                         Ostrel::ToolkitLibrary::Field("config_version", &Details::config_version)};
+///     }
+///   };
+///   std::string text = ToolkitJson::ToJson(details);   // {"version":null,"config_version":0}
+///   auto d = ToolkitJson::FromJson<Details>(text);
+///
+/// Writing: keys in Fields() order, every key present; absent values (empty optional, null
+/// pointer) as null; doubles in their shortest round-trip form with ".0" when integral;
+/// floats widened through their shortest text, so 11.4f is written 11.4.
+/// Reading: each key goes to the field of the same name, else to one whose name matches
+/// without regard to case; unknown keys are ignored; fields without a key keep their
+/// defaults; a value of the wrong kind fails with JsonException.
+/// Other kinds: bool, integers, floating point, std::string, std::optional, std::shared_ptr,
+/// sequences (std::vector...), maps with text keys, enumerations (by their underlying number),
+/// the JSON value itself, a specialisation of JsonAdapter<T>, and finally anything nlohmann
+/// can convert (to_json / from_json found by argument-dependent lookup).
 #pragma once
 #include <algorithm>
 #include <array>
@@ -45,29 +46,34 @@
 
 namespace Ostrel::ToolkitLibrary {
 
+/// The JSON tree: nlohmann's, keeping keys in their order.
 using Json = nlohmann::ordered_json;
 
-// A JSON text that cannot be parsed, or a value of the wrong kind for its field.
+/// A JSON text that cannot be parsed, or a value of the wrong kind for its field.
 class JsonException : public engine::Exception {
  public:
+  /// With the place in the text and what was wrong there.
   explicit JsonException(std::string message)
       : engine::Exception("JsonException", "Ostrel.ToolkitLibrary.JsonException", std::move(message)) {}
 };
 
-// One stored field of a record: its key and the member it lives in.
+/// One stored field of a record: its key and the member it lives in.
 template <class C, class M>
 struct JsonField {
+  /// The JSON key.
   std::string_view name;
+  /// Where the value lives in the record.
   M C::*member;
 };
+/// One entry of a record's Fields(): its JSON key and its member.
 template <class C, class M>
 constexpr JsonField<C, M> Field(std::string_view name, M C::*member) { return {name, member}; }
 
-// Specialise for a kind that is neither a record nor built in (a date-time, say):
-//   template <> struct JsonAdapter<Stamp> {
-//     static void Write(Json& out, const Stamp& v);
-//     static void Read(const Json& in, Stamp& v);   // throw JsonException on a wrong kind
-//   };
+/// Specialise for a kind that is neither a record nor built in (a date-time, say):
+///   template <> struct JsonAdapter<Stamp> {
+///     static void Write(Json& out, const Stamp& v);
+///     static void Read(const Json& in, Stamp& v);   // throw JsonException on a wrong kind
+///   };
 template <class T>
 struct JsonAdapter;
 
@@ -289,16 +295,17 @@ void Read(const Json& in, T& v, const std::string& path) {
 
 }  // namespace detail
 
+/// The toolkit's JSON reading and writing (the rules are in this file's notes).
 struct ToolkitJson {
-  // Serialises any supported value to compact JSON text.
+  /// Serialises any supported value to compact JSON text.
   template <class T>
   static std::string ToJson(const T& jsonObject) { return ToJsonString(ToJsonValue(jsonObject)); }
 
-  // Parses into the generic JSON tree. Throws JsonException when the text is not JSON.
+  /// Parses into the generic JSON tree. Throws JsonException when the text is not JSON.
   static Json FromJson(std::string_view jsonString);
 
-  // Parses into a T. An empty or blank text gives a default T; so does "null" for a record,
-  // an optional or a pointer. Throws JsonException on malformed text or a wrong kind.
+  /// Parses into a T. An empty or blank text gives a default T; so does "null" for a record,
+  /// an optional or a pointer. Throws JsonException on malformed text or a wrong kind.
   template <class T>
   static T FromJson(std::string_view jsonString) {
     T out{};
@@ -306,7 +313,7 @@ struct ToolkitJson {
     detail::Read(FromJson(jsonString), out, "$");
     return out;
   }
-  // The same, with nullopt instead of an exception.
+  /// The same, with nullopt instead of an exception.
   template <class T>
   static std::optional<T> TryFromJson(std::string_view jsonString) {
     try {
@@ -316,23 +323,26 @@ struct ToolkitJson {
     }
   }
 
+  /// The JSON tree of a supported value.
   template <class T>
   static Json ToJsonValue(const T& value) {
     Json j;
     detail::Write(j, value);
     return j;
   }
+  /// A T read from a JSON tree. Throws JsonException on a wrong kind.
   template <class T>
   static T FromJsonValue(const Json& value) {
     T out{};
     detail::Read(value, out, "$");
     return out;
   }
+  /// Reads a JSON tree into an existing T, keeping the fields it has no key for.
   template <class T>
   static void FromJsonValue(const Json& value, T& into) { detail::Read(value, into, "$"); }
 
-  // Compact text of a JSON tree, with the toolkit's number forms (see the file banner).
-  // Text that is not valid UTF-8 has its bad bytes replaced rather than failing.
+  /// Compact text of a JSON tree, with the toolkit's number forms (see the file banner).
+  /// Text that is not valid UTF-8 has its bad bytes replaced rather than failing.
   static std::string ToJsonString(const Json& value);
 
  private:
@@ -340,8 +350,10 @@ struct ToolkitJson {
 };
 
 namespace JSONParserExtensions {
+/// ToolkitJson::ToJson of a map.
 template <class K, class V, class C, class A>
 std::string ToJSON(const std::map<K, V, C, A>& dictionary) { return ToolkitJson::ToJson(dictionary); }
+/// ToolkitJson::ToJson of a list.
 template <class V, class A>
 std::string ToJSON(const std::vector<V, A>& list) { return ToolkitJson::ToJson(list); }
 }  // namespace JSONParserExtensions

@@ -1,5 +1,6 @@
-// ReportErrorMessage: the error part of an error report, from a log entry or an exception,
-// with the two parsers that turn the engine's stack-trace texts into structured lines.
+/// \file
+/// ReportErrorMessage: the error part of an error report, from a log entry or an exception,
+/// with the two parsers that turn the engine's stack-trace texts into structured lines.
 #pragma once
 #include <memory>
 #include <optional>
@@ -10,16 +11,17 @@
 
 namespace Ostrel::ToolkitLibrary {
 
-// One parsed line of a stack trace.
+/// One parsed line of a stack trace.
 struct ReportErrorStackTraceLineMessage {
-  int LineNumber = 0;                     // 0 when none was found
-  std::optional<std::string> ClassName;   // with namespace where the trace gives one
-  std::optional<std::string> FileName;    // or the rest of a line of another shape
-  std::optional<std::string> MethodName;  // with its parameter list: Tick(int)
+  int LineNumber = 0;                     ///< 0 when none was found
+  std::optional<std::string> ClassName;   ///< with namespace where the trace gives one
+  std::optional<std::string> FileName;    ///< or the rest of a line of another shape
+  std::optional<std::string> MethodName;  ///< with its parameter list: Tick(int)
 
+  /// Same fields.
   bool operator==(const ReportErrorStackTraceLineMessage&) const = default;
-  // Every line shows as its type's name when a list of lines is written as text; the
-  // reporting service's duplicate key relies on that (it counts lines, not their contents).
+  /// Every line shows as its type's name when a list of lines is written as text; the
+  /// reporting service's duplicate key relies on that (it counts lines, not their contents).
   std::string ToString() const { return "Ostrel.ToolkitLibrary.ReportErrorStackTraceLineMessage"; }
 
   static constexpr auto Fields() {
@@ -29,25 +31,29 @@ struct ReportErrorStackTraceLineMessage {
   }
 };
 
+/// The error of a report: from a log entry, or an exception with its chain of inner ones.
 struct ReportErrorMessage {
-  std::shared_ptr<ReportErrorMessage> InnerError;  // exception reports only
-  std::shared_ptr<engine::ExceptionData> Data;     // the exception's own map, not a copy
-  std::optional<std::string> ClassName;            // fully qualified type name
+  std::shared_ptr<ReportErrorMessage> InnerError;  ///< exception reports only
+  std::shared_ptr<engine::ExceptionData> Data;     ///< the exception's own map, not a copy
+  std::optional<std::string> ClassName;            ///< fully qualified type name
+  /// The log entry's message or the exception's.
   std::optional<std::string> Message;
+  /// The stack trace, parsed line by line.
   std::optional<std::vector<ReportErrorStackTraceLineMessage>> StackTrace;
 
+  /// Empty.
   ReportErrorMessage() = default;
-  // A log entry: the message and its log-shaped trace.
+  /// A log entry: the message and its log-shaped trace.
   ReportErrorMessage(std::optional<std::string> message, const std::optional<std::string>& stackTrace);
-  // An exception, down its whole chain of inner exceptions.
+  /// An exception, down its whole chain of inner exceptions.
   explicit ReportErrorMessage(const engine::Exception& exception);
 
-  // The log trace shape ("Class:Method (args) (at file:line)"). An absent text gives the
-  // single "none" line; blank lines are skipped.
+  /// The log trace shape ("Class:Method (args) (at file:line)"). An absent text gives the
+  /// single "none" line; blank lines are skipped.
   static std::vector<ReportErrorStackTraceLineMessage> ParseLogStackTrace(
       const std::optional<std::string>& stackTrace);
-  // The exception trace shape ("  at Ns.Class.Method (args) [0x0] in file:line"). An absent
-  // text gives the single "none" line; every piece between line feeds is a line, empty ones too.
+  /// The exception trace shape ("  at Ns.Class.Method (args) [0x0] in file:line"). An absent
+  /// text gives the single "none" line; every piece between line feeds is a line, empty ones too.
   static std::vector<ReportErrorStackTraceLineMessage> ParseExceptionStackTrace(
       const std::optional<std::string>& stackTrace);
 

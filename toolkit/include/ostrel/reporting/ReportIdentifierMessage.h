@@ -1,5 +1,6 @@
-// ReportIdentifierMessage: who was using the application, for reports whose sender knows.
-// The reporting service never sets one; applications building their own reports may.
+/// \file
+/// ReportIdentifierMessage: who was using the application, for reports whose sender knows.
+/// The reporting service never sets one; applications building their own reports may.
 #pragma once
 #include <optional>
 #include <string>
@@ -7,16 +8,23 @@
 
 namespace Ostrel::ToolkitLibrary {
 
+/// The person using the application, for a report's User; the service never sets it.
 struct ReportIdentifierMessage {
+  ///@{
+  /// Who the user is, as far as the application knows.
   std::optional<std::string> Identifier;
   bool IsAnonymous = false;
   std::optional<std::string> Email;
   std::optional<std::string> FullName;
   std::optional<std::string> FirstName;
   std::optional<std::string> Uuid;
+  ///@}
 
+  ///@{
+  /// Empty, or with the identifier only.
   ReportIdentifierMessage() = default;
   explicit ReportIdentifierMessage(std::optional<std::string> user) : Identifier(std::move(user)) {}
+  ///@}
 
   static constexpr auto Fields() {
     using M = ReportIdentifierMessage;

@@ -1,13 +1,16 @@
-// ReportMessageBuilder: the one implementation of IReportBuilder; New() starts a fresh
-// report stamped with the moment the builder was created.
+/// \file
+/// ReportMessageBuilder: the one implementation of IReportBuilder; New() starts a fresh
+/// report stamped with the moment the builder was created.
 #pragma once
 #include <memory>
 #include "ostrel/reporting/IReportBuilder.h"
 
 namespace Ostrel::ToolkitLibrary {
 
+/// Builds one report step by step: New(), then the Set... steps, then Build().
 class ReportMessageBuilder final : public IReportBuilder {
  public:
+  /// A builder of a new report, stamped now.
   static ReportMessageBuilder New() { return ReportMessageBuilder(); }
 
   std::shared_ptr<ReportMessage> Build() override { return message_; }

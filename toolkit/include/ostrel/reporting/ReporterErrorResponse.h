@@ -1,5 +1,6 @@
-// ReporterErrorResponse: the shape of an error reply from the toolkit's servers
-// ({"code":…, "message":…}). Nothing in the toolkit reads replies yet; tools and tests do.
+/// \file
+/// ReporterErrorResponse: the shape of an error reply from the toolkit's servers
+/// ({"code":…, "message":…}). Nothing in the toolkit reads replies yet; tools and tests do.
 #pragma once
 #include <optional>
 #include <string>
@@ -8,8 +9,11 @@
 
 namespace Ostrel::ToolkitLibrary::Runtime::Core::InitialiserServices {
 
+/// An error reply of the reporting server; the service never reads replies, so nothing fills it.
 struct ReporterErrorResponse {
+  /// The HTTP status.
   int code = 0;
+  /// What the server said.
   std::optional<std::string> message;
 
   static constexpr auto Fields() {

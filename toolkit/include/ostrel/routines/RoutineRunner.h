@@ -1,5 +1,6 @@
-// RoutineRunner: a hidden, persistent component on which toolkit code that is not itself
-// a scene component runs its routines; they survive scene changes.
+/// \file
+/// RoutineRunner: a hidden, persistent component on which toolkit code that is not itself
+/// a scene component runs its routines; they survive scene changes.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,17 +10,19 @@
 
 namespace Ostrel::ToolkitLibrary {
 
+/// A hidden, persistent component that runs the routines of toolkit code that is not a
+/// component itself; they survive scene changes.
 class RoutineRunner : public platform::SingletonBehaviour<RoutineRunner> {
  public:
-  // Starts the routine on the runner (created first if needed); its first step runs at
-  // once. An empty handle when the runner is gone (the application is ending).
+  /// Starts the routine on the runner (created first if needed); its first step runs at
+  /// once. An empty handle when the runner is gone (the application is ending).
   static engine::RoutineHandle StartRoutine(engine::Routine routine);
-  // Stops that routine if it runs on the runner; a handle of a routine running anywhere
-  // else, or of one already ended, is ignored.
+  /// Stops that routine if it runs on the runner; a handle of a routine running anywhere
+  /// else, or of one already ended, is ignored.
   static void StopRoutine(engine::RoutineHandle routine);
 
  protected:
-  // Hidden and never saved.
+  /// Hidden and never saved.
   void OnSingletonAwake() override;
 
  private:
@@ -27,11 +30,11 @@ class RoutineRunner : public platform::SingletonBehaviour<RoutineRunner> {
     std::uint64_t id = 0;
     bool ended = false;
   };
-  // Runs the routine and forgets its handle once it ends, so the set below holds only
-  // routines still running here.
+  /// Runs the routine and forgets its handle once it ends, so the set below holds only
+  /// routines still running here.
   engine::Routine Track(engine::Routine routine, std::shared_ptr<Started> started);
 
-  // The engine stops any routine by handle; this is what tells ours from the others.
+  /// The engine stops any routine by handle; this is what tells ours from the others.
   std::unordered_set<std::uint64_t> _running;
 };
 

@@ -1,9 +1,10 @@
-// ToolkitLibrarySettings: the toolkit's one stored settings object, loaded by the name
-// "ToolkitLibrarySettings" from the application's resources and shared by every service.
-//
-// The application (or ToolkitManager::RunBeforeSceneLoad) registers the stored asset, by
-// default assets/ToolkitLibrarySettings.json; Instance() then loads it on first use.
-// Tests and applications that build settings in code use SetSettings instead.
+/// \file
+/// ToolkitLibrarySettings: the toolkit's one stored settings object, loaded by the name
+/// "ToolkitLibrarySettings" from the application's resources and shared by every service.
+///
+/// The application (or ToolkitManager::RunBeforeSceneLoad) registers the stored asset, by
+/// default assets/ToolkitLibrarySettings.json; Instance() then loads it on first use.
+/// Tests and applications that build settings in code use SetSettings instead.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -25,13 +26,16 @@ namespace Ostrel::ToolkitLibrary {
 
 namespace detail { struct ToolkitSettingsTestAccess; }
 
+/// The toolkit's one settings object: five groups read by every service, from one stored asset.
 class ToolkitLibrarySettings : public platform::SettingsObject {
  public:
+  /// The name the stored settings are registered and loaded by.
   static constexpr const char* DefaultSettingsAssetName = "ToolkitLibrarySettings";
-  // Where the asset sits in the package's resources folder ("Assets/Resources/...asset").
+  /// Where the asset sits in the package's resources folder ("Assets/Resources/...asset").
   static const std::string& DefaultSettingsAssetPath();
 
   ToolkitLibrarySettings() = default;
+  /// Settings made in code from their five groups.
   ToolkitLibrarySettings(Ostrel::ToolkitLibrary::ApplicationSettings applicationSettings,
                          Ostrel::ToolkitLibrary::AdvertisingSettings advertisingSettings,
                          Ostrel::ToolkitLibrary::InitialiserSettings initialiserSettings,
@@ -44,38 +48,43 @@ class ToolkitLibrarySettings : public platform::SettingsObject {
         _utilitySettings(std::move(utilitySettings)) {}
 
   // --- The shared instance -------------------------------------------------------------
-  // Loads the registered asset on first use. Throws platform::PluginNotConfiguredException
-  // ("Please configure Native plugin, before you start using it in your project.") on
-  // every call while no settings exist.
+  /// Loads the registered asset on first use. Throws platform::PluginNotConfiguredException
+  /// ("Please configure Native plugin, before you start using it in your project.") on
+  /// every call while no settings exist.
   static std::shared_ptr<ToolkitLibrarySettings> Instance();
-  // Makes `settings` the shared instance at once (not a copy). An absent argument throws
-  // platform::ArgumentNullException ("Arg settings is null.") and changes nothing.
+  /// Makes `settings` the shared instance at once (not a copy). An absent argument throws
+  /// platform::ArgumentNullException ("Arg settings is null.") and changes nothing.
   static void SetSettings(std::shared_ptr<ToolkitLibrarySettings> settings);
 
   // --- Package -------------------------------------------------------------------------
-  // The toolkit as a package of the native plug-in bridge, made once. For the toolkit's own use.
+  /// The toolkit as a package of the native plug-in bridge, made once. For the toolkit's own use.
   static const platform::PackageDefinition& Package();
-  static const std::string& PackageName();   // "com.ostrel.toolkitlibrary"
-  static const std::string& DisplayName();   // "Toolkit Library"
-  static const std::string& Version();       // "1.8.0"
-  // The toolkit's folder under the application's data folder.
+  static const std::string& PackageName();   ///< "com.ostrel.toolkitlibrary"
+  static const std::string& DisplayName();   ///< "Toolkit Library"
+  static const std::string& Version();       ///< "1.8.0"
+  /// The toolkit's folder under the application's data folder.
   static std::string PersistentDataPath();
 
   // --- The stored asset ----------------------------------------------------------------
-  // Reads settings from JSON text or a file (keys are the stored field names). Throw
-  // JsonException on malformed text, engine::Exception when the file cannot be read.
+  ///@{
+  /// Reads settings from JSON text or a file (keys are the stored field names). Throw
+  /// JsonException on malformed text, engine::Exception when the file cannot be read.
   static std::shared_ptr<ToolkitLibrarySettings> LoadFromJson(std::string_view jsonText);
   static std::shared_ptr<ToolkitLibrarySettings> LoadFromFile(const std::string& path);
-  // The asset file applications ship: <assets folder>/ToolkitLibrarySettings.json.
+  ///@}
+  /// The asset file applications ship: ToolkitLibrarySettings.json in the assets folder.
   static std::string DefaultAssetFile();
-  // Registers `settings` as the stored asset among the application's resources, under
-  // DefaultSettingsAssetName.
+  /// Registers `settings` as the stored asset among the application's resources, under
+  /// DefaultSettingsAssetName.
   static void RegisterAsset(std::shared_ptr<ToolkitLibrarySettings> settings);
-  // LoadFromFile + RegisterAsset. Returns false (and logs a warning saying why) when the
-  // file is missing or malformed; the shared instance then stays as it was.
+  /// LoadFromFile + RegisterAsset. Returns false (and logs a warning saying why) when the
+  /// file is missing or malformed; the shared instance then stays as it was.
   static bool RegisterAssetFromFile(const std::string& path);
 
   // --- Groups --------------------------------------------------------------------------
+  ///@{
+  /// The stored groups; the advertising, initialiser and reporting groups may be changed in
+  /// memory (nothing is written back).
   const Ostrel::ToolkitLibrary::ApplicationSettings& ApplicationSettings() const { return _applicationSettings; }
   Ostrel::ToolkitLibrary::AdvertisingSettings& AdvertisingSettings() { return _advertisingSettings; }
   const Ostrel::ToolkitLibrary::AdvertisingSettings& AdvertisingSettings() const { return _advertisingSettings; }
@@ -84,13 +93,14 @@ class ToolkitLibrarySettings : public platform::SettingsObject {
   Ostrel::ToolkitLibrary::ReportingSettings& ReportingSettings() { return _reportingSettings; }
   const Ostrel::ToolkitLibrary::ReportingSettings& ReportingSettings() const { return _reportingSettings; }
   const Ostrel::ToolkitLibrary::UtilitySettings& UtilitySettings() const { return _utilitySettings; }
+  ///@}
 
   // --- Features ------------------------------------------------------------------------
-  // Always "Advertising", "Reporting", "Utilities", in a new vector.
+  /// Always "Advertising", "Reporting", "Utilities", in a new vector.
   std::vector<std::string> GetAvailableFeatureNames() const;
-  // Those of the three whose group is enabled, same order, in a new vector.
+  /// Those of the three whose group is enabled, same order, in a new vector.
   std::vector<std::string> GetUsedFeatureNames() const;
-  // Exact, case-sensitive match against GetUsedFeatureNames(); false for an absent name.
+  /// Exact, case-sensitive match against GetUsedFeatureNames(); false for an absent name.
   bool IsFeatureUsed(std::optional<std::string_view> featureName) const;
 
   static constexpr auto Fields() {
@@ -112,15 +122,15 @@ class ToolkitLibrarySettings : public platform::SettingsObject {
   Ostrel::ToolkitLibrary::ReportingSettings _reportingSettings;
   Ostrel::ToolkitLibrary::UtilitySettings _utilitySettings;
 
-  // Read from the reporting thread while the main thread may replace it: guarded.
+  /// Read from the reporting thread while the main thread may replace it: guarded.
   static inline std::mutex _sharedLock;
   static inline std::shared_ptr<ToolkitLibrarySettings> _sharedInstance;
 };
 
 namespace detail {
-// For test processes only.
+/// For test processes only.
 struct ToolkitSettingsTestAccess {
-  // Forgets the shared instance, as at application start.
+  /// Forgets the shared instance, as at application start.
   static void Reset();
 };
 }  // namespace detail
