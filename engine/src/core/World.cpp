@@ -359,6 +359,8 @@ void World::Step(float unscaledDt) {
     return !o.IsDestroying() && o.activeInHierarchy();
   };
 
+  if (m.tap) unscaledDt = m.tap->FrameStarts(unscaledDt);
+
   // --- Time ------------------------------------------------------------------------
   float udt = std::isfinite(unscaledDt) ? std::clamp(unscaledDt, 0.f, m.maxDt) : 0.f;
   m.udt = udt;
@@ -368,7 +370,13 @@ void World::Step(float unscaledDt) {
   m.PublishClock();
 
   // --- Input -----------------------------------------------------------------------
-  m.input.Latch();
+  if (m.tap) {
+    if (const InputFrame* instead = m.tap->InputFor(m.input.Pending())) m.input.Latch(*instead);
+    else m.input.Latch();
+    if (m.tap) m.tap->Latched(m.input.Current());
+  } else {
+    m.input.Latch();
+  }
 
   // --- Starts ----------------------------------------------------------------------
   m.RunStarts();
@@ -432,8 +440,21 @@ void ForEachAwakeComponent(const std::vector<GameObject*>& objs, void (*call)(Co
 }
 }  // namespace
 
+bool World::InFrame() const { return impl_->inStep; }
+void World::SetFrameTap(FrameTap* tap) { impl_->tap = tap; }
+FrameTap* World::frameTap() const { return impl_->tap; }
+double World::fixedStepRemainder() const { return impl_->accumulator; }
+void World::SetFixedStepRemainder(double seconds) { impl_->accumulator = seconds; }
+
 void World::SetApplicationPaused(bool paused) {
   CurrentScope scope(this);
+  if (impl_->tap) {
+    OutsideEvent e;
+    e.kind = OutsideEvent::Kind::Pause;
+    e.on = paused;
+    e.duringFrame = impl_->inStep;
+    if (!impl_->tap->Outside(e)) return;
+  }
   ForEachAwakeComponent(objects_, [](Component& c, bool p) {
     try { c.OnApplicationPause(p); } catch (...) { LogCaught(std::current_exception()); }
   }, paused);
