@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -197,8 +198,18 @@ StartState ReadStart(Reader& r) {
 
 // --- Frames -----------------------------------------------------------------------------
 enum : std::uint8_t {
-  kTime = 1, kKeys = 2, kMouse = 4, kPointer = 8, kTouches = 16, kButtons = 32,
+  kTime = 1, kKeys = 2, kMouse = 4, kPointer = 8, kTouches = 16, kButtons = 32, kTicks = 64,
 };
+
+// A frame time that is a whole number of 0.1 ms steps (what the window hands the game) is
+// written as the change in steps from the last such time: a byte or two.
+constexpr double kTicksPerSecond = 10000.0;
+bool AsTicks(float t, std::int64_t& ticks) {
+  if (!(t >= 0.f && t < 1000.f)) return false;
+  ticks = std::llround(static_cast<double>(t) * kTicksPerSecond);
+  return static_cast<float>(static_cast<double>(ticks) / kTicksPerSecond) == t;
+}
+float FromTicks(std::int64_t ticks) { return static_cast<float>(static_cast<double>(ticks) / kTicksPerSecond); }
 
 std::uint64_t KeyMask(const engine::InputFrame& f) {
   std::uint64_t m = 0;
@@ -214,12 +225,14 @@ std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 void WriteFrames(Writer& w, const Replay& r) {
   w.Var(r.frameTimes.size());
   float lastTime = 0;
+  std::int64_t lastTicks = 0;
   engine::InputFrame last;
   for (std::size_t i = 0; i < r.frameTimes.size(); ++i) {
     const float t = r.frameTimes[i];
     const engine::InputFrame& in = i < r.inputs.size() ? r.inputs[i] : last;
     std::uint8_t flags = 0;
-    if (Bits(t) != Bits(lastTime)) flags |= kTime;
+    std::int64_t ticks = 0;
+    if (Bits(t) != Bits(lastTime)) flags |= AsTicks(t, ticks) ? kTicks : kTime;
     if (in.keys != last.keys) flags |= kKeys;
     if (in.mouse != last.mouse) flags |= kMouse;
     if (Bits(in.mousePosition.x) != Bits(last.mousePosition.x) || Bits(in.mousePosition.y) != Bits(last.mousePosition.y))
@@ -228,6 +241,10 @@ void WriteFrames(Writer& w, const Replay& r) {
     if (in.buttons != last.buttons) flags |= kButtons;
     w.U8(flags);
     if (flags & kTime) w.Var(Bits(t) ^ Bits(lastTime));
+    if (flags & kTicks) {
+      w.SVar(ticks - lastTicks);
+      lastTicks = ticks;
+    }
     if (flags & kKeys) w.Var(KeyMask(in));
     if (flags & kMouse) w.U8(MouseMask(in));
     if (flags & kPointer) {
@@ -249,15 +266,22 @@ void ReadFrames(Reader& rd, Replay& r) {
   r.frameTimes.reserve(n);
   r.inputs.reserve(n);
   std::uint32_t lastTime = 0;
+  std::int64_t lastTicks = 0;
   engine::InputFrame last;
   for (std::uint64_t i = 0; i < n; ++i) {
     const std::uint8_t flags = rd.U8();
-    if (flags & ~(kTime | kKeys | kMouse | kPointer | kTouches | kButtons)) throw Damaged{};
+    if (flags & ~(kTime | kKeys | kMouse | kPointer | kTouches | kButtons | kTicks)) throw Damaged{};
+    if ((flags & kTime) && (flags & kTicks)) throw Damaged{};
     engine::InputFrame in = last;
     if (flags & kTime) {
       const std::uint64_t x = rd.Var();
       if (x > 0xFFFFFFFFull) throw Damaged{};
       lastTime ^= static_cast<std::uint32_t>(x);
+    }
+    if (flags & kTicks) {
+      lastTicks += rd.SVar();
+      if (lastTicks < 0 || lastTicks > 10'000'000) throw Damaged{};
+      lastTime = Bits(FromTicks(lastTicks));
     }
     if (flags & kKeys) {
       const std::uint64_t m = rd.Var();

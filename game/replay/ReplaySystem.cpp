@@ -242,7 +242,9 @@ float ReplaySystem::FrameStarts(float unscaledDt) {
         return unscaledDt;
       }
       if (next_ >= playing_.frameTimes.size()) {
-        Finish(Ending::OutOfFrames);
+        // A press between the last recorded frame and the next may still end the run.
+        ApplyEvents(static_cast<std::uint32_t>(next_));
+        Finish(ending_.value_or(Ending::OutOfFrames));
         return unscaledDt;
       }
       break;
