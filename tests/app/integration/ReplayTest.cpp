@@ -3,6 +3,8 @@
 // replay file is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +12,7 @@
 #include "Loopback.h"
 #include "Process.h"
 #include "TraceMatch.h"
+#include "Xvfb.h"
 #include "platform/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/RunStore.h"
@@ -136,6 +139,80 @@ TEST(Replay, ARecordedHeadlessRunAndItsReplayGiveIdenticalTraceEvents) {
   // Watching kept nothing: no store was even created in the replay's data folder.
   for (const char* store : {"preferences.sqlite", "wallet.sqlite", "runs.sqlite"})
     EXPECT_FALSE(fs::exists(replayData + "/" + store)) << store;
+}
+
+// The frame of every event of one kind (and name) in a run.
+std::vector<long> FramesOf(const std::vector<json>& run, const json& fields) {
+  std::vector<long> frames;
+  for (const json& e : run)
+    if (FieldsMatch(fields, e)) frames.push_back(e["f"].get<long>());
+  return frames;
+}
+
+TEST(Replay, AWindowedRunRecordedUnderXvfbReplaysHeadlessWithTheSameLoopsAndCrashFrames) {
+  harness::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.error;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string dir = FreshDir("replay-window");
+  Offline offline(dir);
+  const std::string data = dir + "/data";
+  {
+    // The tutorial played away, so the run is short in real time.
+    platform::PlayerPrefs::OpenIn(data);
+    platform::PlayerPrefs::SetInt("Tutorial", 3);
+    platform::PlayerPrefs::Save();
+    platform::PlayerPrefs::SetStore(nullptr);
+  }
+  const std::string script = dir + "/window.script", windowTrace = dir + "/window.jsonl", file = dir + "/window.lunder-replay";
+  std::ofstream(script) << "until window MainMenu 60\n"
+                           "wait 1.5\n"
+                           "click Start_OnClick\n"
+                           "bot on\n"
+                           "wait 42\n"
+                           "bot off\n"
+                           "until window Continue 120\n"
+                           "until window GameOver 10\n"
+                           "wait 0.5\n"
+                           "quit\n";
+  // No --headless: a window on the private display, frames timed by the clock.
+  const ProcessResult windowed =
+      RunProcess({LunderExe(), "--script", script, "--trace", windowTrace, "--data-dir", data, "--seed", "1", "--lang",
+                  "en", "--consent", "not-required", "--settings", offline.settings, "--size", "432x768", "--record",
+                  file},
+                 240);
+  ASSERT_EQ(windowed.exitCode, 0) << windowed.err;
+  ASSERT_EQ(windowed.err.find("running headless"), std::string::npos) << windowed.err;
+  EXPECT_LT(fs::file_size(file), 64u * 1024);
+
+  const std::string replayTrace = dir + "/replay.jsonl";
+  const ProcessResult replayed = RunProcess({LunderExe(), "--headless", "--replay", file, "--trace", replayTrace,
+                                             "--data-dir", dir + "/replay-data", "--settings", offline.settings});
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+
+  const std::vector<json> windowLines = ReadTrace(ReadText(windowTrace));
+  const auto a = Runs(windowLines, false);
+  const auto b = Runs(ReadTrace(ReadText(replayTrace)), false);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  {
+    // The window's frames followed the clock, not the headless 1/60 s.
+    const json start = windowLines[static_cast<std::size_t>(
+        std::find_if(windowLines.begin(), windowLines.end(),
+                     [](const json& e) { return FieldsMatch({{"ev", "run"}, {"op", "start"}}, e); }) -
+        windowLines.begin())];
+    const json end = *std::find_if(windowLines.begin(), windowLines.end(),
+                                   [](const json& e) { return FieldsMatch({{"ev", "run"}, {"op", "end"}}, e); });
+    const double frames = static_cast<double>(end["f"].get<long>() - start["f"].get<long>());
+    EXPECT_GT(std::abs(end["t"].get<double>() - start["t"].get<double>() - frames / 60), 0.05);
+  }
+  EXPECT_GT(a[0].back()["jumps"].get<int>(), 0);
+  const auto loops = FramesOf(a[0], {{"ev", "cue"}, {"name", "1up"}});
+  ASSERT_GE(loops.size(), 2u);
+  EXPECT_EQ(FramesOf(b[0], {{"ev", "cue"}, {"name", "1up"}}), loops);
+  const auto crashes = FramesOf(a[0], {{"ev", "cue"}, {"name", "crash"}});
+  ASSERT_EQ(crashes.size(), 1u);
+  EXPECT_EQ(FramesOf(b[0], {{"ev", "cue"}, {"name", "crash"}}), crashes);
+  EXPECT_EQ(a[0].back(), b[0].back());  // the end mark: loops, continues, jumps
 }
 
 TEST(Replay, WatchOnTheLeaderboardPlaysTheRunAgainAndKeepsNothing) {
