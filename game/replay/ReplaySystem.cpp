@@ -506,9 +506,9 @@ void ReplaySystem::ShowBadge() {
   using namespace screens;
   engine::GameObject* root = world_.CreateGameObject(kBadge);
   MakeWindow(*root, kBadgeOrder, false);
-  engine::RectTransform* box = Box(*root, "Badge", {0.5f, 0.955f}, {420, 80});
+  engine::RectTransform* box = Box(*root, "Badge", {0.19f, 0.955f}, {330, 64});
   Fill(box->gameObject(), kShade);
-  badgeLoops_ = Label(box->gameObject(), "REPLAY", 40, kInk);
+  badgeLoops_ = Label(box->gameObject(), "REPLAY", 30, kInk);
   badgeLoops_->gameObject().name = "ReplayLoops";
   badge_ = root;
   badgeShown_ = -1;

@@ -24,8 +24,10 @@ namespace {
 std::string DateText(std::int64_t ms) {
   const auto t = platform::Clock::TimePoint(std::chrono::milliseconds(ms));
   const platform::CivilTime c = platform::Clock::ToLocal(t);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour, c.minute);
+  static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%d %s %d, %02d:%02d", c.day, kMonths[(c.month + 11) % 12], c.year, c.hour, c.minute);
   return buf;
 }
 

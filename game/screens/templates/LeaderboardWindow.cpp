@@ -42,11 +42,11 @@ void BuildLeaderboard(GameObject& root) {
   for (int i = 0; i < LeaderUIManager::kListed; ++i) {
     const float top = 1.f - kRow * static_cast<float>(i);
     GameObject& row = Area(runs, "Run" + std::to_string(i + 1), {0, top - kRow}, {1, top})->gameObject();
-    Label(Box(row, "Rank", {0.05f, 0.5f}, {70, 60})->gameObject(), "", 36, kPrimaryInk);
-    Label(Box(row, "Loops", {0.25f, 0.5f}, {250, 60})->gameObject(), "", 36, kInk, engine::TextAnchor::MiddleLeft);
-    Label(Box(row, "Details", {0.54f, 0.5f}, {320, 60})->gameObject(), "", 26, kDimInk,
+    Label(Box(row, "Rank", {0.05f, 0.5f}, {70, 60})->gameObject(), "", 36, kDimInk);
+    Label(Box(row, "Loops", {0.215f, 0.5f}, {220, 60})->gameObject(), "", 36, kInk, engine::TextAnchor::MiddleLeft);
+    Label(Box(row, "Details", {0.515f, 0.5f}, {360, 60})->gameObject(), "", 22, kDimInk,
           engine::TextAnchor::MiddleLeft);
-    GameObject& mark = Box(row, "New", {0.755f, 0.5f}, {80, 40})->gameObject();
+    GameObject& mark = Box(row, "New", {0.74f, 0.5f}, {80, 40})->gameObject();
     Fill(mark, kPrimaryFace);
     TextBox(mark, "Label", {0.5f, 0.5f}, {80, 40}, 24, "NEW", kPrimaryInk);
     const std::string watch = "Watch" + std::to_string(i + 1);

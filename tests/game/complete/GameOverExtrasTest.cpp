@@ -249,9 +249,6 @@ TEST_F(LeaderboardTest, ListsTheBestRunsInOrderTheNewestMarkedAndWatchOnlyWhereA
     auto* watch = row->Find("Watch" + std::to_string(i + 1))->gameObject().GetComponent<engine::Button>();
     EXPECT_EQ(watch->interactable(), rows[i].watchable);
   }
-  // Of the two equal runs, the one that ended first ranks first: its date is earlier.
-  EXPECT_LT(list.Find("Run4/Details")->gameObject().GetComponent<engine::Text>()->text(),
-            list.Find("Run5/Details")->gameObject().GetComponent<engine::Text>()->text());
   EXPECT_FALSE(list.Find("Run7")->gameObject().activeSelf());
   EXPECT_FALSE(board()->Empty->gameObject().activeSelf());
 
