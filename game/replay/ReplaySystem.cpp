@@ -234,22 +234,24 @@ float ReplaySystem::FrameStarts(float unscaledDt) {
       }
       Begin();
       break;
-    case Phase::StartingInFrame:
+    case Phase::StartingInFrame:  // that frame never reached its after-update phase
+      Begin();
       break;
     case Phase::Playing:
-      if (ending_) {
-        Finish(*ending_);
-        return unscaledDt;
-      }
-      if (next_ >= playing_.frameTimes.size()) {
-        // A press between the last recorded frame and the next may still end the run.
-        ApplyEvents(static_cast<std::uint32_t>(next_));
-        Finish(ending_.value_or(Ending::OutOfFrames));
-        return unscaledDt;
-      }
       break;
   }
-  ApplyEvents(static_cast<std::uint32_t>(next_));
+  if (phase_ != Phase::Playing) return unscaledDt;  // it could not begin
+  if (ending_) {
+    Finish(*ending_);
+    return unscaledDt;
+  }
+  if (next_ >= playing_.frameTimes.size()) {
+    // A press between the last recorded frame and the next may still end the run.
+    ApplyEvents(static_cast<std::uint32_t>(next_), false);
+    Finish(ending_.value_or(Ending::OutOfFrames));
+    return unscaledDt;
+  }
+  ApplyEvents(static_cast<std::uint32_t>(next_), false);
   return playing_.frameTimes[next_];
 }
 
@@ -322,12 +324,22 @@ bool ReplaySystem::Outside(const engine::OutsideEvent& e) {
 }
 
 void ReplaySystem::AfterUpdate(float) {
-  if (phase_ == Phase::StartingInFrame) Begin();
-  if (phase_ == Phase::Playing) UpdateBadge();
+  if (phase_ == Phase::StartingInFrame) {
+    Begin();
+    return;
+  }
+  if (phase_ != Phase::Playing) return;
+  // Presses made inside the recorded frame (the bot's, from its update) come after this
+  // frame's updates, as they did then.
+  if (next_ > 0) ApplyEvents(static_cast<std::uint32_t>(next_ - 1), true);
+  UpdateBadge();
 }
 
-void ReplaySystem::ApplyEvents(std::uint32_t frame) {
-  while (nextEvent_ < playing_.events.size() && playing_.events[nextEvent_].frame <= frame) {
+void ReplaySystem::ApplyEvents(std::uint32_t frame, bool duringFrame) {
+  while (nextEvent_ < playing_.events.size()) {
+    const Event& next = playing_.events[nextEvent_];
+    // Between frames: the frame's own presses made before it; inside: the rest up to it.
+    if (next.frame > frame || (!duringFrame && next.frame == frame && next.duringFrame)) break;
     const Event& e = playing_.events[nextEvent_++];
     applying_ = true;
     std::string error;

@@ -74,7 +74,7 @@ class ReplaySystem final : public engine::EngineSystem, public engine::FrameTap 
   void Begin();
   void Finish(Ending ending);
   void FinishRecording(GameManager& gm);
-  void ApplyEvents(std::uint32_t frame);
+  void ApplyEvents(std::uint32_t frame, bool duringFrame);
   void ShowBadge();
   void UpdateBadge();
 

@@ -141,6 +141,28 @@ TEST(Replay, ARecordedHeadlessRunAndItsReplayGiveIdenticalTraceEvents) {
     EXPECT_FALSE(fs::exists(replayData + "/" + store)) << store;
 }
 
+TEST(Replay, ARunTheBotStartsAndContinuesFromInsideFramesReplaysTheSame) {
+  // The bot presses from its update, inside frames: the start, the tutorial's messages and
+  // the continues it buys.
+  const std::string dir = FreshDir("replay-autoplay");
+  Offline offline(dir);
+  const std::string file = dir + "/auto.lunder-replay", trace = dir + "/auto.jsonl";
+  const ProcessResult played =
+      RunProcess({LunderExe(), "--headless", "--autoplay", "1", "--trace", trace, "--data-dir", dir + "/data", "--seed",
+                  "2", "--lang", "en", "--consent", "not-required", "--settings", offline.settings, "--record", file});
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  const std::string replayTrace = dir + "/replay.jsonl";
+  const ProcessResult replayed = RunProcess({LunderExe(), "--headless", "--replay", file, "--trace", replayTrace,
+                                             "--data-dir", dir + "/replay-data", "--settings", offline.settings});
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+  const auto a = Runs(ReadTrace(ReadText(trace)), false);
+  const auto b = Runs(ReadTrace(ReadText(replayTrace)), false);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_GE(a[0].back()["continues"].get<int>(), 1) << "the bot bought no continue";
+  ExpectSameRun(a[0], b[0]);
+}
+
 // The frame of every event of one kind (and name) in a run.
 std::vector<long> FramesOf(const std::vector<json>& run, const json& fields) {
   std::vector<long> frames;
