@@ -403,6 +403,7 @@ void ReplaySystem::Begin() {
   if (auto* t = gm->TutorialManager.get()) {
     live_.tutorialProgress = t->tutorialInt;
     live_.tutorialLoops = t->loops;
+    live_.tutorialTempTime = t->tempTime;
   }
 
   // Stores in memory, holding what the recorded run started with.
@@ -498,6 +499,7 @@ void ReplaySystem::Finish(Ending ending) {
     if (auto* t = gm->TutorialManager.get()) {
       t->tutorialInt = live_.tutorialProgress;
       t->loops = live_.tutorialLoops;
+      t->tempTime = live_.tutorialTempTime;
     }
     if (PlayerLunder* p = gm->player.get()) {
       p->SetArms(PlayerPrefs::GetString("ArmsPref", "LeatherArms0"));

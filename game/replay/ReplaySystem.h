@@ -104,6 +104,7 @@ class ReplaySystem final : public engine::EngineSystem, public engine::FrameTap 
     bool armsOn = true;
     std::int32_t bestLoops = 0, hintDrops = 0, bestCleanScore = 0, gameMode = 0;
     std::int32_t tutorialProgress = 0, tutorialLoops = 0;
+    float tutorialTempTime = 0;
   } live_;
   engine::Ref<engine::GameObject> badge_;
   engine::Ref<engine::Text> badgeLoops_;
