@@ -6,6 +6,7 @@
 #include "platform/Localisation.h"
 #include "run/Constants.h"
 #include "platform/RunStore.h"
+#include "replay/ReplaySystem.h"
 #include "screens/LeaderUIManager.h"
 
 namespace VantorGames::testing {
@@ -257,6 +258,41 @@ TEST_F(LeaderboardTest, ListsTheBestRunsInOrderTheNewestMarkedAndWatchOnlyWhereA
   Frames(2);
   EXPECT_NE(board()->Message->text().find("NOT A LUNDER REPLAY"), std::string::npos) << board()->Message->text();
   EXPECT_TRUE(WindowOpen("Leaderboard"));
+}
+
+TEST_F(LeaderboardTest, APressEndsAWatchedReplayBackOnTheLeaderboardAndDoesNotActAgainThere) {
+  ReachGameOver(0);  // the run is kept, with its replay
+  Frames(30);
+  const int credits = CreditWallet::GetCurrency("credits");
+  Click("Leaderboard");
+  Frames(30);
+  Click("Watch1");
+  Frames(120);
+  auto* replays = world().FindSystem<replay::ReplaySystem>();
+  ASSERT_NE(replays, nullptr);
+  ASSERT_TRUE(replays->replaying());
+  EXPECT_FALSE(WindowOpen("Leaderboard"));
+  EXPECT_FALSE(WindowOpen("GameOver"));
+  EXPECT_NE(world().Find("ReplayBadge"), nullptr);
+  EXPECT_FALSE(gm().player->IsDead) << "the replayed run is running";
+
+  // Escape ends it; held on, it does not also close the leaderboard that comes back.
+  engine::InputFeed::SetKey(engine::KeyCode::Escape, true);
+  Frames(30);
+  EXPECT_FALSE(replays->replaying());
+  EXPECT_TRUE(WindowOpen("Leaderboard"));
+  EXPECT_TRUE(WindowOpen("MainMenu"));
+  engine::InputFeed::SetKey(engine::KeyCode::Escape, false);
+  Frames(60);
+  // Slid in and staying: the press did not reach its close control.
+  ASSERT_NE(board(), nullptr);
+  engine::Transform* panel = board()->transform().Find("Page/Panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_NEAR(panel->gameObject().GetComponent<engine::RectTransform>()->anchoredPosition().y, 0, 1)
+      << "the press that ended the replay acted again";
+  EXPECT_EQ(world().Find("ReplayBadge"), nullptr);
+  EXPECT_EQ(CreditWallet::GetCurrency("credits"), credits);
+  EXPECT_EQ(platform::Runs::Current().Count(), 1) << "a replayed run is not kept";
 }
 
 TEST_F(LeaderboardTest, WithoutRunsItSaysSo) {
