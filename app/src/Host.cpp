@@ -470,6 +470,9 @@ int Run(int argc, const char* const* argv) {
   outcome = RunHeadless(world, drivers);
 #endif
 
+#ifdef LUNDER_HAS_GAME
+  if (!opts.recordPath.empty()) VantorGames::replay::ReplaySystem::Of(world).WriteUnfinishedRun();
+#endif
   world.NotifyQuit();
 #ifdef LUNDER_HAS_PLATFORM
   platform::PlayerPrefs::Flush();

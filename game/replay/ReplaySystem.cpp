@@ -2,6 +2,7 @@
 // tap, so a replay sees exactly the frame times and the input the recorded run saw.
 #include "replay/ReplaySystem.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/Animation.h"
@@ -211,6 +212,25 @@ void ReplaySystem::FinishRecording(GameManager& gm) {
     std::string error;
     if (!WriteFile(recordPath_, tape_, &error)) engine::Debug::LogError("The replay was not written: " + error);
   }
+  tape_ = Replay{};
+}
+
+void ReplaySystem::WriteUnfinishedRun() {
+  if (!recording_ || recordPath_.empty()) return;
+  recording_ = false;
+  if (GameManager* gm = GameManager::Instance()) {
+    Summary& sum = tape_.summary;
+    sum.finished = false;
+    sum.loops = gm->loops;
+    sum.continues = gm->continues - 1;
+    sum.jumps = gm->jumps;
+    sum.loopStreak = std::max(gm->bestrun, gm->_currentrun);
+    sum.topSpeed = TopSpeed(gm->loops);
+  }
+  tape_.summary.finishedAtMs = platform::Clock::UnixMilliseconds();
+  tape_.summary.seed = platform::Random::SeedValue();
+  std::string error;
+  if (!WriteFile(recordPath_, tape_, &error)) engine::Debug::LogError("The replay was not written: " + error);
   tape_ = Replay{};
 }
 

@@ -50,6 +50,9 @@ class ReplaySystem final : public engine::EngineSystem, public engine::FrameTap 
   void SetStoreRuns(bool on) { storeRuns_ = on; }
   void SetRecordPath(std::string path) { recordPath_ = std::move(path); }
   bool recording() const { return recording_; }
+  // A run still under way when the program ends goes to the --record file as it stands
+  // (its summary says it did not finish); it is not kept in the run store.
+  void WriteUnfinishedRun();
   // Where the last finished run ranks among all kept runs (1 = best); 0 before any.
   int lastRank() const { return lastRank_; }
   std::int64_t lastRunId() const { return lastRunId_; }
