@@ -11,6 +11,7 @@ endif()
 if(TARGET test_frontend_game)
   if(TARGET lunder_app)
     target_sources(test_frontend_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/frontend/WindowHarness.cpp
+                                              ${CMAKE_CURRENT_LIST_DIR}/frontend/Xvfb.cpp
                                               ${CMAKE_CURRENT_LIST_DIR}/frontend/DemoScene.cpp)
     target_include_directories(test_frontend_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/frontend)
     target_link_libraries(test_frontend_game PRIVATE lunder_app SDL2::SDL2 PkgConfig::SDL2_IMAGE)

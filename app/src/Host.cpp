@@ -40,6 +40,9 @@
 #include "ostrel/ToolkitManager.h"
 #endif
 #ifdef LUNDER_HAS_GAME
+#include "platform/CreditWallet.h"
+#include "platform/RunStore.h"
+#include "replay/ReplaySystem.h"
 #include "scene/GameEntry.h"
 #endif
 #ifdef LUNDER_HAS_FRONTEND
@@ -288,11 +291,15 @@ int Run(int argc, const char* const* argv) {
     }
   }
 #ifndef LUNDER_HAS_GAME
-  if (opts.autoplayRuns) {
-    Say("autoplay needs the game, and this build has none yet");
+  if (opts.autoplayRuns || !opts.replayPath.empty() || !opts.recordPath.empty()) {
+    Say("autoplay and replays need the game, and this build has none yet");
     return kExitUsage;
   }
 #endif
+  if (!opts.replayPath.empty() && opts.autoplayRuns) {
+    Say("--replay plays a recorded run; the bot cannot play at the same time");
+    return kExitUsage;
+  }
 
   bool windowed = !opts.headless;
 #ifdef LUNDER_HAS_FRONTEND
@@ -357,6 +364,27 @@ int Run(int argc, const char* const* argv) {
     for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     engine::SystemInfo::SetSystemLanguageCode(code);
   }
+#ifdef LUNDER_HAS_GAME
+  // A replay is refused before anything starts, and then played with every store in
+  // memory: watching a run keeps nothing.
+  std::optional<VantorGames::replay::Replay> replay;
+  if (!opts.replayPath.empty()) {
+    platform::PlayerPrefs::SetStore(std::make_unique<platform::MemoryPreferenceStore>());
+    VantorGames::CreditWallet::Open(":memory:", (fs::path(FindAssetDir()) / "products.json").string());
+    platform::Runs::Set(platform::RunStore::InMemory());
+    VantorGames::replay::Decoded decoded = VantorGames::replay::ReadFile(opts.replayPath);
+    if (!decoded.replay) {
+      Say("cannot play " + opts.replayPath + ": " + decoded.error);
+      return kExitUsage;
+    }
+    replay = std::move(decoded.replay);
+    opts.consent = "not-required";
+    if (!opts.width && replay->start.screenWidth > 0 && replay->start.screenHeight > 0) {
+      opts.width = replay->start.screenWidth;
+      opts.height = replay->start.screenHeight;
+    }
+  }
+#endif
 #ifdef LUNDER_HAS_PLATFORM
   if (opts.seed) platform::Random::Seed(*opts.seed);
   const std::string seedText = std::to_string(platform::Random::SeedValue());
@@ -431,6 +459,24 @@ int Run(int argc, const char* const* argv) {
 #endif
 
   RunDrivers drivers;
+#ifdef LUNDER_HAS_GAME
+  bool replayDone = false;
+  if (!opts.recordPath.empty()) VantorGames::replay::ReplaySystem::Of(world).SetRecordPath(opts.recordPath);
+  if (replay) {
+    auto& replays = VantorGames::replay::ReplaySystem::Of(world);
+    replays.SetStoreRuns(false);
+    const auto summary = replay->summary;
+    replays.Play(std::move(*replay), [&replayDone, summary](VantorGames::replay::Ending ending) {
+      using VantorGames::replay::Ending;
+      const char* how = ending == Ending::Finished ? "finished" : ending == Ending::Stopped ? "stopped" : "cut short";
+      std::printf("replay %s: recorded loops %d, continues %d, jumps %d\n", how, summary.loops, summary.continues,
+                  summary.jumps);
+      std::fflush(stdout);
+      replayDone = true;
+    }, true);
+    drivers.autoplayFinished = [&replayDone] { return replayDone; };
+  }
+#endif
   drivers.script = runner ? &*runner : nullptr;
   drivers.frameLimit = opts.frames;
   drivers.realtime = opts.realtime;
@@ -470,6 +516,9 @@ int Run(int argc, const char* const* argv) {
   outcome = RunHeadless(world, drivers);
 #endif
 
+#ifdef LUNDER_HAS_GAME
+  if (!opts.recordPath.empty()) VantorGames::replay::ReplaySystem::Of(world).WriteUnfinishedRun();
+#endif
   world.NotifyQuit();
 #ifdef LUNDER_HAS_PLATFORM
   // Quitting has no frame to keep: wait for a lock held elsewhere rather than lose changes.

@@ -136,6 +136,10 @@ ParsedCommandLine detail::ParseCommandLine(int argc, const char* const* argv,
                                        "(window) Write the frame at SECONDS as a PNG file and exit")
       ->type_name("SECONDS FILE")->expected(2);
   cli.add_flag("--fullscreen", o.fullscreen, "(window) Start in full screen");
+  cli.add_option("--record", o.recordPath, "Write the replay of each finished run to FILE (the latest run wins)")
+      ->type_name("FILE");
+  cli.add_option("--replay", o.replayPath, "Play the replay FILE from the menu, then exit")
+      ->type_name("FILE")->check(Quiet(CLI::ExistingFile));
   std::string size;
   auto* sizeOpt = cli.add_option("--size", size, "(window) The window's size in pixels; headless: the screen's")
       ->type_name("WxH")->check(CLI::Validator([](std::string& v) { return CheckSize(v); }, ""));

@@ -7,6 +7,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -38,6 +39,9 @@ namespace {
 // not carry the runner through a block.
 constexpr double kMaxFrameSeconds = 0.1;
 constexpr double kFixedFrameSeconds = 1.0 / 60.0;
+// Frame times go to the game in whole steps of 0.1 ms (the rest carried to the next frame):
+// far finer than a frame's jitter, and a recorded run's frame times then pack small.
+constexpr double kFrameTimeSteps = 10000.0;
 constexpr int kDefaultFrameRate = 60;
 
 FrameObserver g_observer;
@@ -407,6 +411,11 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
     const double stepStart = WallSeconds();
     double dt = fixedStep ? kFixedFrameSeconds : std::clamp(stepStart - lastStep, 0.0, kMaxFrameSeconds);
     lastStep = stepStart;
+    if (!fixedStep) {
+      const double stepped = std::round(dt * kFrameTimeSteps) / kFrameTimeSteps;
+      lastStep -= dt - stepped;
+      dt = stepped;
+    }
     world.Step(static_cast<float>(dt));
     gameSeconds += dt;
     if (hooks.afterFrame) hooks.afterFrame(dt);

@@ -14,6 +14,7 @@
 #include "platform/AudioCues.h"
 #include "platform/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
+#include "replay/ReplaySystem.h"
 #include "run/BestManager.h"
 #include "run/Constants.h"
 #include "run/Dropper.h"
@@ -213,6 +214,7 @@ void GameManager::Initiate() {
 }
 
 void GameManager::StartGame() {
+  replay::ReplaySystem::RunStarting(*this);
   _gamePlaying = true;
   ShowAds = true;
   loops = 0;
@@ -403,6 +405,8 @@ void GameManager::ContinueGo() {
 }
 
 void GameManager::getHighScore() {
+  // A replayed run ends here: no game over, nothing stored.
+  if (!replay::ReplaySystem::RunEnding(*this)) return;
   if (UIManager) UIManager->GameOver(true);
   const std::int32_t stored = PlayerPrefs::GetInt("Highscore", 0);
   if (continues == 1 && _bestCleanScore < loops) {

@@ -1,6 +1,8 @@
 // GameOverUIManager: fills both layouts with the run's figures, blinks a new best, keeps
 // the layout matching the device's orientation, and sends the buttons on.
 #include "screens/GameOverUIManager.h"
+#include "replay/ReplaySystem.h"
+#include "replay/RunRanks.h"
 #include <cstdio>
 #include "engine/Animation.h"
 #include "engine/Device.h"
@@ -88,6 +90,11 @@ void GameOverUIManager::GameOver(bool withAnimation, std::int32_t previousBest) 
     const std::string line = Localisation::Format("Best", _bestLoops);
     ForEach(Best, [&](engine::Text& t) { t.SetText(line); });
   }
+
+  // The run was kept in the run store just before this screen was asked for.
+  const auto* replays = gameObject().world().FindSystem<replay::ReplaySystem>();
+  const std::string rank = replay::RankLine(replays ? replays->lastRank() : 0);
+  ForEach(RunRank, [&](engine::Text& t) { t.SetText(rank); });
 
   ChooseLayout();
   if (withAnimation) IntroReveal();

@@ -18,6 +18,7 @@ class GameOverUIManager : public BaseMenuManager {
   std::vector<engine::Ref<engine::Text>> Loops;
   std::vector<engine::Ref<engine::Text>> Best;
   std::vector<engine::Ref<engine::GameObject>> Bestobj;
+  std::vector<engine::Ref<engine::Text>> RunRank;  // where the run ranks among the kept runs
   std::vector<engine::Ref<engine::Text>> ContinuesStat, LoopStreakStat, JumpsStat, VelocityStat;
   std::vector<engine::Ref<engine::GameObject>> stats;
   std::vector<engine::Ref<engine::Image>> background;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DemoScene.h"
+#include "Xvfb.h"
 #include "app/LaunchOptions.h"
 #include "engine/Math.h"
 #include "engine/World.h"
@@ -47,18 +48,6 @@ struct TempDir {
   std::filesystem::path path;
 };
 
-// A private X server for the tests that need a real window system (the offscreen driver's
-// surface cannot be resized): started on a free display, stopped with the test.
-class Xvfb {
- public:
-  Xvfb();
-  ~Xvfb();
-  bool ok() const { return !display.empty(); }
-  std::string display, error;
-
- private:
-  int pid_ = -1;
-};
 
 // Each test: a current world with the demo arena, offscreen SDL, no remembered window.
 class WindowTest {

@@ -1,8 +1,9 @@
-// The kill harness: a writer process changes preferences and the wallet in a loop and is
-// killed with SIGKILL at random moments, hundreds of times. Each restart must find stores
-// that open, every acknowledged save, and no wallet change lost or half-applied. Beside it,
-// the launches that must not cost a player's progress either: one on a full disk, and a
-// second game started on a folder another game is using.
+// The kill harness: a writer process changes preferences and the wallet and keeps runs in
+// the run store in a loop and is killed with SIGKILL at random moments, hundreds of times.
+// Each restart must find stores that open, every acknowledged save, no wallet change lost
+// or half-applied, and every acknowledged run kept whole. Beside it, the launches that must
+// not cost a player's progress either: one on a full disk, and a second game started on a
+// folder another game is using.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -105,6 +106,20 @@ class Ledger {
       ASSERT_TRUE(w == next) << "run " << run << ": " << line;
       lastWallet_ = w;
       ++walletAcks;
+    } else if (tag == "K") {
+      int n = 0;
+      in >> n;
+      ASSERT_EQ(n, lastRuns_ + 1) << "run " << run << ": " << line;
+      lastRuns_ = n;
+      ++runAcks;
+    } else if (tag == "R") {
+      int n = 0, consistent = 0;
+      in >> n >> consistent;
+      ASSERT_TRUE(n == lastRuns_ || n == lastRuns_ + 1) << "run " << run << ": " << n << " runs kept after acknowledged "
+                                                        << lastRuns_;
+      ASSERT_EQ(consistent, 1) << "run " << run << ": a kept run is not whole";
+      unacknowledgedCommits += n != lastRuns_;
+      lastRuns_ = n;
     } else if (tag == "S") {
       StartState s;
       ASSERT_TRUE(ParseStart(line, s)) << line;
@@ -113,12 +128,13 @@ class Ledger {
       FAIL() << "run " << run << ": unexpected line '" << line << "'";
     }
   }
-  long long prefAcks = 0, walletAcks = 0;
+  long long prefAcks = 0, walletAcks = 0, runAcks = 0;
   int unacknowledgedCommits = 0;
 
  private:
   int lastPref_ = 0;
   WalletState lastWallet_;
+  int lastRuns_ = 0;
 };
 
 TEST(StoreKillHarness, EveryAcknowledgedChangeSurvivesSigkillAtRandomMoments) {
@@ -177,17 +193,20 @@ TEST(StoreKillHarness, EveryAcknowledgedChangeSurvivesSigkillAtRandomMoments) {
   const auto lines = check.ReadRest(Clock::now() + std::chrono::seconds(60));
   const Child::Status status = check.Wait(Clock::now() + std::chrono::seconds(10));
   ASSERT_TRUE(status.exited && status.code == 0) << ReadFile(writerErr);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   ledger.Line(lines[0], kKills);
-  EXPECT_EQ(lines[1], "C 1") << "owned items are not exactly the ones bought";
+  ledger.Line(lines[1], kKills);
+  EXPECT_EQ(lines[2], "C 1") << "owned items are not exactly the ones bought";
   EXPECT_EQ(CorruptLeftovers(data), std::vector<std::string>{}) << "a store was found unreadable and moved aside";
 
   EXPECT_GE(kills, 200);
   EXPECT_GT(ledger.prefAcks, kills) << "too few saves between kills to prove anything";
   EXPECT_GT(ledger.walletAcks, kills);
-  std::printf("[ figures ] kill harness: seed %u, %d SIGKILLs (%d while opening), %lld preference saves and %lld "
-              "wallet changes acknowledged, %d restarts found an unacknowledged change committed\n",
-              seed, kills, killedWhileOpening, ledger.prefAcks, ledger.walletAcks, ledger.unacknowledgedCommits);
+  EXPECT_GT(ledger.runAcks, kills / 2) << "too few runs kept between kills to prove anything";
+  std::printf("[ figures ] kill harness: seed %u, %d SIGKILLs (%d while opening), %lld preference saves, %lld "
+              "wallet changes and %lld runs acknowledged, %d restarts found an unacknowledged change committed\n",
+              seed, kills, killedWhileOpening, ledger.prefAcks, ledger.walletAcks, ledger.runAcks,
+              ledger.unacknowledgedCommits);
 }
 
 TEST(StoreFaults, AFullDiskAtLaunchLeavesHealthyStoresUntouchedForTheNextLaunch) {

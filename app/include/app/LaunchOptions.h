@@ -23,6 +23,8 @@ struct LaunchOptions {
   std::string ads = "fill";             // "fill", "no-fill", "show-fails"
   bool adsAutoclose = false;
   std::string consent = "auto";         // "auto", "not-required", "required", "update-fails", "form-fails"
+  std::string recordPath;   // empty: no replay file written
+  std::string replayPath;   // empty: a normal run
   std::optional<double> screenshotAt;   // seconds (window only)
   std::string screenshotPath;
   bool fullscreen = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/World.h"
@@ -256,6 +257,19 @@ class Animator : public Component {
   void Play(std::string_view stateName);
   AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
   const AnimatorPose& pose() const { return pose_; }
+
+  // Everything the state machine carries from frame to frame, so a replay can start it
+  // exactly where a recorded run found it. Restoring a state of another controller (a
+  // state or parameter it does not have) changes nothing and returns false.
+  struct Memory {
+    std::string state;
+    float stateTime = 0, blendDuration = 0, blendElapsed = 0;
+    bool fresh = false;
+    AnimatorPose pose;
+    std::vector<std::pair<int, float>> values;  // parameter id, value (bools and triggers 0/1)
+  };
+  Memory Remember() const;
+  bool Restore(const Memory& m);
 
   void OnEnable() override;
   void OnDisable() override;

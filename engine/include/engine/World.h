@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+#include "engine/FrameTap.h"
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
 
@@ -104,6 +105,17 @@ class World {
   void NotifyQuit();                       // OnApplicationQuit on every component
   // Routines waiting on outside work (AsyncResult) right now.
   int ExternalWaitsPending() const;
+  // Inside Step right now.
+  bool InFrame() const;
+
+  // --- Recording and replay --------------------------------------------------------
+  // The one tap that sees (and may replace) each frame's outside inputs; nullptr for none.
+  // The world does not own it.
+  void SetFrameTap(FrameTap* tap);
+  FrameTap* frameTap() const;
+  // Scaled time owed to the physics steps, carried from frame to frame.
+  double fixedStepRemainder() const;
+  void SetFixedStepRemainder(double seconds);
 
   // --- Subsystems -----------------------------------------------------------------
   template <class S>

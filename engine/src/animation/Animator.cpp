@@ -186,6 +186,35 @@ void Animator::Play(std::string_view stateName) {
   if (const AnimatorStateDef* s = controller_->FindState(stateName)) Enter(*s, 0);
 }
 
+Animator::Memory Animator::Remember() const {
+  Memory m;
+  if (current_) m.state = current_->name;
+  m.stateTime = stateTime_;
+  m.blendDuration = blendDuration_;
+  m.blendElapsed = blendElapsed_;
+  m.fresh = fresh_;
+  m.pose = pose_;
+  for (const Value& v : values_) m.values.emplace_back(v.id, v.value);
+  return m;
+}
+
+bool Animator::Restore(const Memory& m) {
+  if (!controller_) return m.state.empty();
+  const AnimatorStateDef* state = m.state.empty() ? nullptr : controller_->FindState(m.state);
+  if (!m.state.empty() && !state) return false;
+  if (m.values.size() != values_.size()) return false;
+  for (std::size_t i = 0; i < values_.size(); ++i)
+    if (values_[i].id != m.values[i].first) return false;
+  for (std::size_t i = 0; i < values_.size(); ++i) values_[i].value = m.values[i].second;
+  current_ = state;
+  stateTime_ = m.stateTime;
+  blendDuration_ = m.blendDuration;
+  blendElapsed_ = m.blendElapsed;
+  fresh_ = m.fresh;
+  pose_ = m.pose;
+  return true;
+}
+
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {
   AnimatorStateInfo info;
   if (!current_) return info;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 #include "WorldImpl.h"
+#include "engine/FrameTap.h"
 
 namespace engine {
 
@@ -63,6 +64,51 @@ void InputState::Latch() {
   mousePos = pendingMousePos;
   prevTouches = touches;
   touches = pendingTouches;
+}
+
+void InputState::Latch(const InputFrame& f) {
+  prevKeys = keys;
+  keys = f.keys;
+  prevMouse = mouse;
+  mouse = f.mouse;
+  prevButtons = buttons;
+  buttons = f.buttons;
+  mousePos = f.mousePosition;
+  prevTouches = touches;
+  touches = f.touches;
+}
+
+InputFrame InputState::Pending() const {
+  InputFrame f;
+  f.keys = pendingKeys;
+  f.mouse = pendingMouse;
+  f.buttons = pendingButtons;
+  f.mousePosition = pendingMousePos;
+  f.touches = pendingTouches;
+  return f;
+}
+
+InputFrame InputState::Current() const {
+  InputFrame f;
+  f.keys = keys;
+  f.mouse = mouse;
+  f.buttons = buttons;
+  f.mousePosition = mousePos;
+  f.touches = touches;
+  return f;
+}
+
+bool InputFrame::PressedSince(const InputFrame& before) const {
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] && !before.keys[i]) return true;
+  for (std::size_t i = 0; i < mouse.size(); ++i)
+    if (mouse[i] && !before.mouse[i]) return true;
+  for (const auto& [name, down] : buttons) {
+    if (!down) continue;
+    auto it = before.buttons.find(name);
+    if (it == before.buttons.end() || !it->second) return true;
+  }
+  return touches > before.touches;
 }
 
 bool InputState::Key(KeyCode k, bool previous) const {

@@ -359,6 +359,8 @@ void World::Step(float unscaledDt) {
     return !o.IsDestroying() && o.activeInHierarchy();
   };
 
+  if (m.tap) unscaledDt = m.tap->FrameStarts(unscaledDt);
+
   // --- Time ------------------------------------------------------------------------
   // A paused application gets no game time: what it owed stays owed, nothing catches up.
   float udt = std::isfinite(unscaledDt) ? std::clamp(unscaledDt, 0.f, m.maxDt) : 0.f;
@@ -369,7 +371,13 @@ void World::Step(float unscaledDt) {
   m.PublishClock();
 
   // --- Input -----------------------------------------------------------------------
-  m.input.Latch();
+  if (m.tap) {
+    if (const InputFrame* instead = m.tap->InputFor(m.input.Pending())) m.input.Latch(*instead);
+    else m.input.Latch();
+    if (m.tap) m.tap->Latched(m.input.Current());
+  } else {
+    m.input.Latch();
+  }
 
   // --- Paused: the frame ends here -----------------------------------------------------
   // A phone gives a paused application no frames at all; here the window goes on drawing,
@@ -446,8 +454,21 @@ void ForEachAwakeComponent(const std::vector<GameObject*>& objs, void (*call)(Co
 }
 }  // namespace
 
+bool World::InFrame() const { return impl_->inStep; }
+void World::SetFrameTap(FrameTap* tap) { impl_->tap = tap; }
+FrameTap* World::frameTap() const { return impl_->tap; }
+double World::fixedStepRemainder() const { return impl_->accumulator; }
+void World::SetFixedStepRemainder(double seconds) { impl_->accumulator = seconds; }
+
 void World::SetApplicationPaused(bool paused) {
   CurrentScope scope(this);
+  if (impl_->tap) {
+    OutsideEvent e;
+    e.kind = OutsideEvent::Kind::Pause;
+    e.on = paused;
+    e.duringFrame = impl_->inStep;
+    if (!impl_->tap->Outside(e)) return;
+  }
   impl_->applicationPaused = paused;
   ForEachAwakeComponent(objects_, [](Component& c, bool p) {
     try { c.OnApplicationPause(p); } catch (...) { LogCaught(std::current_exception()); }

@@ -46,6 +46,9 @@ struct InputState {
   int pendingTouches = 0, touches = 0, prevTouches = 0;
 
   void Latch();
+  void Latch(const InputFrame& frame);  // a frame handed in instead of the feed's
+  InputFrame Pending() const;
+  InputFrame Current() const;
   bool Key(KeyCode k, bool previous) const;
   bool Mouse(int button, bool previous) const;
   bool Button(std::string_view name, bool previous) const;
@@ -97,6 +100,7 @@ struct World::Impl {
   std::map<std::uint64_t, std::unique_ptr<RoutineRecord>> routines;
   TweenRunner tweens;
   InputState input;
+  FrameTap* tap = nullptr;
 
   // Lifecycle helpers (World.cpp)
   void Attach(GameObject& obj, Component& c);

@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Transform.h"
 #include "engine/UI.h"
+#include "engine/World.h"
 
 namespace engine {
 
@@ -350,9 +351,25 @@ void UI::SetInputProcessing(bool on) {
   if (UISystem* ui = Current(true)) ui->inputProcessing = on;
 }
 
+namespace {
+// A recorder hears of presses by name (scripts, the bot) as they are made.
+bool TellTap(OutsideEvent::Kind kind, std::string_view name, bool on) {
+  World* w = World::Current();
+  FrameTap* tap = w ? w->frameTap() : nullptr;
+  if (!tap) return true;
+  OutsideEvent e;
+  e.kind = kind;
+  e.name = std::string(name);
+  e.on = on;
+  e.duringFrame = w->InFrame();
+  return tap->Outside(e);
+}
+}  // namespace
+
 bool UI::ClickByName(std::string_view name, std::string* error) {
   Button* b = nullptr;
   if (!PickByName<Button>(name, error, "button", &b)) return false;
+  if (!TellTap(OutsideEvent::Kind::Click, name, false)) return true;
   b->Click();
   return true;
 }
@@ -360,6 +377,7 @@ bool UI::ClickByName(std::string_view name, std::string* error) {
 bool UI::SetToggleByName(std::string_view name, bool on, std::string* error) {
   Toggle* t = nullptr;
   if (!PickByName<Toggle>(name, error, "toggle", &t)) return false;
+  if (!TellTap(OutsideEvent::Kind::Toggle, name, on)) return true;
   t->SetIsOn(on);
   return true;
 }

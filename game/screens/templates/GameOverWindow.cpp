@@ -16,7 +16,7 @@ namespace {
 // Where one layout puts its pieces, in fractions of the page.
 struct LayoutPlan {
   const char* name;
-  Vector2 loopsTitle, loops, best, stats;
+  Vector2 loopsTitle, loops, best, rank, stats;
   Vector2 statsSize;
   Vector2 rerun, home, shop, leader;
   Vector2 rerunSize;
@@ -24,12 +24,12 @@ struct LayoutPlan {
 };
 
 constexpr LayoutPlan kPortrait{"Vertical",
-                               {0.5f, 0.88f}, {0.5f, 0.8f}, {0.5f, 0.71f}, {0.5f, 0.5f}, {860, 360},
+                               {0.5f, 0.88f}, {0.5f, 0.8f}, {0.5f, 0.71f}, {0.5f, 0.655f}, {0.5f, 0.5f}, {860, 360},
                                {0.5f, 0.7f}, {0.2f, 0.28f}, {0.5f, 0.28f}, {0.8f, 0.28f}, {620, 160},
                                // a column in the top left corner, clear of the figures
                                {0.1f, 0.95f}, {0.1f, 0.89f}, {0.1f, 0.83f}, {0.1f, 0.77f}};
 constexpr LayoutPlan kLandscape{"Horizontal",
-                                {0.27f, 0.88f}, {0.27f, 0.7f}, {0.27f, 0.5f}, {0.72f, 0.62f}, {860, 330},
+                                {0.27f, 0.88f}, {0.27f, 0.7f}, {0.27f, 0.5f}, {0.27f, 0.4f}, {0.72f, 0.62f}, {860, 330},
                                 {0.5f, 0.5f}, {0.16f, 0.5f}, {0.78f, 0.5f}, {0.92f, 0.5f}, {520, 140},
                                 // a row above the statistics
                                 {0.5f, 0.9f}, {0.6f, 0.9f}, {0.7f, 0.9f}, {0.8f, 0.9f}};
@@ -49,6 +49,7 @@ GameObject& BuildLayout(GameOverUIManager& screen, GameObject& page, const Layou
   engine::Text* best = TextBox(layout, "Best", plan.best, {860, 80}, 52, "", kInk);
   screen.Best.emplace_back(best);
   screen.Bestobj.emplace_back(&best->gameObject());
+  screen.RunRank.emplace_back(TextBox(layout, "RunRank", plan.rank, {860, 64}, 40, "", kDimInk));
 
   // The statistics panel stays hidden until the screen's first frame fills it.
   engine::RectTransform* panel = Box(layout, "stats", plan.stats, plan.statsSize);

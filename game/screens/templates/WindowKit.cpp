@@ -15,10 +15,10 @@ GameObject& Child(GameObject& parent, std::string name) {
 }
 }  // namespace
 
-engine::Canvas* MakeWindow(GameObject& root, int sortingOrder) {
+engine::Canvas* MakeWindow(GameObject& root, int sortingOrder, bool traced) {
   root.layer = engine::LayerMask::UI;
   root.tag = "Ignore";
-  auto* canvas = root.AddComponent<engine::Canvas>(true);
+  auto* canvas = root.AddComponent<engine::Canvas>(traced);
   canvas->renderMode = engine::RenderMode::ScreenSpaceOverlay;
   canvas->scaler.mode = engine::ScaleMode::ScaleWithScreenSize;
   canvas->scaler.referenceResolution = {1080, 1920};

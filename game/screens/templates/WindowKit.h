@@ -30,7 +30,7 @@ inline constexpr int kLoadingOrder = 90;
 
 // Makes `root` a full-screen window traced under its own name. The root is tagged "Ignore"
 // so a reveal cascade never hides the window itself.
-engine::Canvas* MakeWindow(GameObject& root, int sortingOrder);
+engine::Canvas* MakeWindow(GameObject& root, int sortingOrder, bool traced = true);
 
 // A rectangle spanning the given fractions of its parent.
 engine::RectTransform* Area(GameObject& parent, std::string name, Vector2 anchorMin, Vector2 anchorMax);

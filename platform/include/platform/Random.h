@@ -2,6 +2,7 @@
 // random choice of the game and the toolkit repeat exactly; unseeded it starts from entropy.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -17,6 +18,11 @@ struct Random {
   // Float in [0, 1], both ends included.
   static float Value();
   static std::uint64_t NextU64();
+
+  // The source's whole state as text, and back: a run replayed from the state it began in
+  // draws what the run drew. SetState refuses (false, state unchanged) text that is no state.
+  static std::string State();
+  static bool SetState(const std::string& state);
 };
 
 }  // namespace platform

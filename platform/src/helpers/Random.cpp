@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <random>
+#include <sstream>
 
 namespace platform {
 namespace {
@@ -59,6 +60,27 @@ std::uint64_t Random::NextU64() {
   Source& s = source();
   std::lock_guard lock(s.mutex);
   return s.engine();
+}
+
+std::string Random::State() {
+  Source& s = source();
+  std::lock_guard lock(s.mutex);
+  std::ostringstream out;
+  out << s.engine;
+  return out.str();
+}
+
+bool Random::SetState(const std::string& state) {
+  std::istringstream in(state);
+  std::mt19937_64 restored;
+  in >> restored;
+  if (in.fail()) return false;
+  in >> std::ws;
+  if (!in.eof()) return false;
+  Source& s = source();
+  std::lock_guard lock(s.mutex);
+  s.engine = restored;
+  return true;
 }
 
 int Random::Range(int minInclusive, int maxExclusive) {

@@ -5,6 +5,8 @@
 #include "engine/Animation.h"
 #include "platform/Localisation.h"
 #include "run/Constants.h"
+#include "platform/RunStore.h"
+#include "replay/ReplaySystem.h"
 #include "screens/LeaderUIManager.h"
 
 namespace VantorGames::testing {
@@ -212,6 +214,95 @@ TEST_F(LeaderboardTest, ASecondClosePressSlidesOutFromTheFullLength) {
   Frames(10);
   EXPECT_TRUE(WindowOpen("Leaderboard")) << "the second closing still has its full length to run";
   ASSERT_TRUE(WaitClosed("Leaderboard", 2));
+}
+
+TEST_F(LeaderboardTest, ListsTheBestRunsInOrderTheNewestMarkedAndWatchOnlyWhereAReplayIsKept) {
+  // Kept out of order; more loops first, then fewer continues, then the earlier end.
+  struct Kept { int loops, continues; std::int64_t at; bool replay; };
+  const Kept kept[] = {{5, 1, 300, true}, {9, 0, 100, true}, {5, 0, 400, false}, {5, 1, 200, true},
+                       {1, 0, 900, true}, {7, 2, 50, true}};
+  for (const Kept& k : kept) {
+    platform::RunRecord r;
+    r.loops = k.loops;
+    r.continues = k.continues;
+    r.finishedAtMs = k.at * 60000;  // minutes apart, so the dates shown differ
+    platform::Runs::Current().Add(r, k.replay ? std::vector<std::uint8_t>{1, 2, 3} : std::vector<std::uint8_t>{});
+  }
+  ReachMenu();
+  Frames(120);
+  Click("Leaderboard");
+  Frames(30);
+  ASSERT_NE(board(), nullptr);
+  const struct { const char* loops; const char* details; bool fresh, watchable; } rows[] = {
+      {"9 LOOPS", "CLEAN", false, true}, {"7 LOOPS", "2 CONT.", false, true}, {"5 LOOPS", "CLEAN", false, false},
+      {"5 LOOPS", "1 CONT.", false, true}, {"5 LOOPS", "1 CONT.", false, true}, {"1 LOOP", "CLEAN", true, true},
+  };
+  engine::Transform& list = board()->Runs->transform();
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    engine::Transform* row = list.Find("Run" + std::to_string(i + 1));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->gameObject().activeInHierarchy());
+    EXPECT_EQ(row->Find("Rank")->gameObject().GetComponent<engine::Text>()->text(), std::to_string(i + 1));
+    EXPECT_EQ(row->Find("Loops")->gameObject().GetComponent<engine::Text>()->text(), rows[i].loops);
+    EXPECT_EQ(row->Find("Details")->gameObject().GetComponent<engine::Text>()->text().rfind(rows[i].details, 0), 0u);
+    EXPECT_EQ(row->Find("New")->gameObject().activeSelf(), rows[i].fresh);
+    auto* watch = row->Find("Watch" + std::to_string(i + 1))->gameObject().GetComponent<engine::Button>();
+    EXPECT_EQ(watch->interactable(), rows[i].watchable);
+  }
+  EXPECT_FALSE(list.Find("Run7")->gameObject().activeSelf());
+  EXPECT_FALSE(board()->Empty->gameObject().activeSelf());
+
+  // A kept replay this build cannot play is refused with its reason, and nothing starts.
+  Click("Watch1");
+  Frames(2);
+  EXPECT_NE(board()->Message->text().find("NOT A LUNDER REPLAY"), std::string::npos) << board()->Message->text();
+  EXPECT_TRUE(WindowOpen("Leaderboard"));
+}
+
+TEST_F(LeaderboardTest, APressEndsAWatchedReplayBackOnTheLeaderboardAndDoesNotActAgainThere) {
+  ReachGameOver(0);  // the run is kept, with its replay
+  Frames(30);
+  const int credits = CreditWallet::GetCurrency("credits");
+  Click("Leaderboard");
+  Frames(30);
+  Click("Watch1");
+  Frames(120);
+  auto* replays = world().FindSystem<replay::ReplaySystem>();
+  ASSERT_NE(replays, nullptr);
+  ASSERT_TRUE(replays->replaying());
+  EXPECT_FALSE(WindowOpen("Leaderboard"));
+  EXPECT_FALSE(WindowOpen("GameOver"));
+  EXPECT_NE(world().Find("ReplayBadge"), nullptr);
+  EXPECT_FALSE(gm().player->IsDead) << "the replayed run is running";
+
+  // Escape ends it; held on, it does not also close the leaderboard that comes back.
+  engine::InputFeed::SetKey(engine::KeyCode::Escape, true);
+  Frames(30);
+  EXPECT_FALSE(replays->replaying());
+  EXPECT_TRUE(WindowOpen("Leaderboard"));
+  EXPECT_TRUE(WindowOpen("MainMenu"));
+  engine::InputFeed::SetKey(engine::KeyCode::Escape, false);
+  Frames(60);
+  // Slid in and staying: the press did not reach its close control.
+  ASSERT_NE(board(), nullptr);
+  engine::Transform* panel = board()->transform().Find("Page/Panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_NEAR(panel->gameObject().GetComponent<engine::RectTransform>()->anchoredPosition().y, 0, 1)
+      << "the press that ended the replay acted again";
+  EXPECT_EQ(world().Find("ReplayBadge"), nullptr);
+  EXPECT_EQ(CreditWallet::GetCurrency("credits"), credits);
+  EXPECT_EQ(platform::Runs::Current().Count(), 1) << "a replayed run is not kept";
+}
+
+TEST_F(LeaderboardTest, WithoutRunsItSaysSo) {
+  ReachMenu();
+  Frames(120);
+  Click("Leaderboard");
+  Frames(30);
+  ASSERT_NE(board(), nullptr);
+  EXPECT_TRUE(board()->Empty->gameObject().activeInHierarchy());
+  EXPECT_FALSE(board()->Runs->transform().Find("Run1")->gameObject().activeSelf());
 }
 
 TEST_F(LeaderboardTest, TheGameOverScreensRanksButtonOpensItToo) {

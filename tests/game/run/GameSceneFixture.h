@@ -21,6 +21,7 @@
 #include "platform/ConsentStandIn.h"
 #include "platform/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/RunStore.h"
 #include "platform/Random.h"
 #include "run/Dropper.h"
 #include "run/GameManager.h"
@@ -47,6 +48,7 @@ class GameSceneFixture : public ::testing::Test {
     engine::Application::SetStreamingAssetsPath(LUNDER_ASSET_DIR);
     platform::PlayerPrefs::SetStore(std::make_unique<platform::MemoryPreferenceStore>());
     CreditWallet::Open((dir_ / "wallet.sqlite").string(), std::string(LUNDER_ASSET_DIR) + "/products.json");
+    platform::Runs::Set(platform::RunStore::InMemory());
     platform::Random::Seed(1);
     AudioCues::Reset();
     Ostrel::ToolkitLibrary::detail::AdvertisingTestAccess::Reset();

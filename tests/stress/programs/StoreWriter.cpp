@@ -7,6 +7,8 @@
 //   S <counter> <prefs-consistent 0|1> <balance> <owned>   the state found at start
 //   P <counter>                                           a preference save returned
 //   W <balance> <owned>                                   a wallet change returned
+//   R <runs> <consistent 0|1>                             the kept runs found at start
+//   K <runs>                                              a run was kept
 //   C <ok 0|1>                                            (--check) owned items form a prefix
 //   L <message>                                           (--full-disk) a warning or error logged
 // With --check it exits after the state lines; otherwise it loops until killed (bounded).
@@ -24,6 +26,7 @@
 #include "engine/Debug.h"
 #include "platform/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/RunStore.h"
 
 using namespace lunder_stress;
 using VantorGames::CreditWallet;
@@ -55,6 +58,20 @@ int OwnedCount() {
     else hi = mid;
   }
   return lo;
+}
+
+// Every kept run is whole: its fields and its replay are those of the round that kept it
+// (the round is its jump count), and the latest runs all still have their replays.
+bool RunsConsistent(const platform::RunStore& runs, int count) {
+  const auto all = runs.Best(count + 1);
+  if (static_cast<int>(all.size()) != count) return false;
+  for (const auto& r : all) {
+    if (r.loops != RunLoops(r.jumps) || r.seed != std::to_string(r.jumps)) return false;
+    const auto replay = runs.ReplayOf(r.id);
+    if (replay && std::string(replay->begin(), replay->end()) != RunReplay(r.jumps)) return false;
+    if (!replay && r.jumps > count - platform::RunStore::kReplaysOfLatest) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -93,6 +110,9 @@ int main(int argc, char** argv) {
   WalletState wallet{CreditWallet::GetCurrency(CreditWallet::kCredits), OwnedCount()};
   Say("S " + std::to_string(counter) + " " + (consistent ? "1" : "0") + " " + std::to_string(wallet.balance) + " " +
       std::to_string(wallet.owned));
+  auto runs = platform::RunStore::Open(dir + "/" + platform::kRunStoreFileName);
+  int runCount = runs->Count();
+  Say("R " + std::to_string(runCount) + " " + (RunsConsistent(*runs, runCount) ? "1" : "0"));
 
   if (check) {
     bool prefix = true;
@@ -122,6 +142,21 @@ int main(int argc, char** argv) {
     }
     wallet = next;
     Say("W " + std::to_string(wallet.balance) + " " + std::to_string(wallet.owned));
+
+    // Runs are numbered by the count kept so far, so a restart can tell each from its fields.
+    const int kept = runCount + 1;
+    platform::RunRecord run;
+    run.finishedAtMs = 1'700'000'000'000 + kept;
+    run.loops = RunLoops(kept);
+    run.jumps = kept;
+    run.seed = std::to_string(kept);
+    const std::string replay = RunReplay(kept);
+    if (runs->Add(run, std::vector<std::uint8_t>(replay.begin(), replay.end())) == 0) {
+      std::fprintf(stderr, "run %d was not kept\n", kept);
+      return 3;
+    }
+    runCount = kept;
+    Say("K " + std::to_string(runCount));
   }
   return 0;
 }

@@ -40,4 +40,11 @@ inline WalletState NextWalletState(WalletState s) {
   return {s.balance + kGrant, s.owned};
 }
 
+// The run the writer keeps in round `counter`: its loops rise and fall so the best runs and
+// the latest are different ones, and its replay is a blob of varying size it can check.
+inline int RunLoops(int counter) { return (counter * 37) % 101; }
+inline std::string RunReplay(int counter) {
+  return "replay-" + std::to_string(counter) + std::string(static_cast<std::size_t>(counter % 211) * 9, 'r');
+}
+
 }  // namespace lunder_stress
