@@ -43,7 +43,7 @@ class SeededPreferences final : public platform::PreferenceStore {
   std::string Location() const override { return "memory"; }
 
  protected:
-  bool Persist(const std::vector<Change>&) override { return true; }
+  std::string Persist(const std::vector<Change>&, std::chrono::milliseconds) override { return {}; }
 };
 
 std::string CataloguePath() {

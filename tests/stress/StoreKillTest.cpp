@@ -232,20 +232,22 @@ TEST(StoreFaults, AFullDiskAtLaunchLeavesHealthyStoresUntouchedForTheNextLaunch)
   ASSERT_GT(progress.wallet.owned, 0);
   const std::string prefsBytes = ReadFile(data + "/preferences.sqlite");
   const std::string walletBytes = ReadFile(data + "/wallet.sqlite");
+  const std::string runsBytes = ReadFile(data + "/runs.sqlite");
 
   const RunResult full = RunToEnd({LUNDER_STORE_WRITER_EXE, data, catalogue, "--check", "--full-disk"}, dir, 60);
   ASSERT_TRUE(full.status.exited && full.status.code == 0) << full.out << full.err;
   std::vector<std::string> logged, state;
   for (const std::string& line : Lines(full.out)) (line.rfind("L ", 0) == 0 ? logged : state).push_back(line);
   // This launch runs on empty stores in memory, and says so once for each.
-  EXPECT_EQ(state, (std::vector<std::string>{"S 0 1 0 0", "C 1"}));
-  ASSERT_EQ(logged.size(), 2u) << full.out;
+  EXPECT_EQ(state, (std::vector<std::string>{"S 0 1 0 0", "R 0 1", "C 1"}));
+  ASSERT_EQ(logged.size(), 3u) << full.out;
   for (const std::string& line : logged)
     EXPECT_NE(line.find("running without it this time and leaving the file as it is"), std::string::npos) << line;
 
   EXPECT_EQ(CorruptLeftovers(data), std::vector<std::string>{}) << "a healthy store was moved aside";
   EXPECT_TRUE(ReadFile(data + "/preferences.sqlite") == prefsBytes) << "the preference file was changed";
   EXPECT_TRUE(ReadFile(data + "/wallet.sqlite") == walletBytes) << "the wallet file was changed";
+  EXPECT_TRUE(ReadFile(data + "/runs.sqlite") == runsBytes) << "the run store's file was changed";
   const RunResult after = RunToEnd({LUNDER_STORE_WRITER_EXE, data, catalogue, "--check"}, dir, 60);
   EXPECT_EQ(after.out, before.out) << "the launch after the full disk lost progress";
 

@@ -29,6 +29,11 @@ CREATE TABLE IF NOT EXISTS runs(
 CREATE INDEX IF NOT EXISTS runs_by_rank ON runs(loops DESC, continues ASC, finished_at ASC, id ASC);
 )sql";
 
+// Every column the store reads and writes; a file with other columns is moved aside.
+const std::vector<sqlite::TableShape> kShape = {
+    {"runs", {"id", "finished_at", "loops", "continues", "jumps", "top_speed", "loop_streak", "arms", "hands",
+              "seed", "replay"}}};
+
 #define LUNDER_RANK_ORDER "loops DESC, continues ASC, finished_at ASC, id ASC"
 
 constexpr const char* kColumns =
@@ -82,7 +87,7 @@ RunStore::~RunStore() = default;
 std::unique_ptr<RunStore> RunStore::Open(const std::string& path) {
   auto db = std::make_unique<Db>();
   auto opened = sqlite::Open(
-      path, kSchema, [](sqlite3* c) { return sqlite::Exec(c, "SELECT count(*) FROM runs"); }, "run store");
+      path, kSchema, kShape, [](sqlite3* c) { return sqlite::Exec(c, "SELECT count(*) FROM runs"); }, "run store");
   if (!opened.connection) return InMemory();
   db->connection = std::move(opened.connection);
   db->location = path;
@@ -91,7 +96,7 @@ std::unique_ptr<RunStore> RunStore::Open(const std::string& path) {
 
 std::unique_ptr<RunStore> RunStore::InMemory() {
   auto db = std::make_unique<Db>();
-  auto opened = sqlite::Open(":memory:", kSchema, [](sqlite3*) { return true; }, "run store");
+  auto opened = sqlite::Open(":memory:", kSchema, kShape, [](sqlite3*) { return true; }, "run store");
   db->connection = std::move(opened.connection);
   db->location = "memory";
   return std::unique_ptr<RunStore>(new RunStore(std::move(db)));
