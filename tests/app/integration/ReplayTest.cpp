@@ -58,7 +58,12 @@ constexpr const char* kRecordedRun =
     "wait 6\n"
     "click Continue_OnClick\n"
     "bot on\n"
-    "wait 15\n"
+    "wait 5\n"
+    // A pause in the middle of the run: the replay must hold it just as long.
+    "pause\n"
+    "wait 1\n"
+    "resume\n"
+    "wait 10\n"
     "bot off\n"
     "until window Continue 120\n"
     "until window GameOver 10\n"
