@@ -160,13 +160,8 @@ std::string FindAssetDir() {
 void Say(const std::string& line) { std::fprintf(stderr, "lunder: %s\n", line.c_str()); }
 
 frontend::WindowOptions WindowOptionsOf(const LaunchOptions& opts) {
-  frontend::WindowOptions w;
-  w.width = opts.width;
-  w.height = opts.height;
-  w.fullscreen = opts.fullscreen;
-  w.screenshotAt = opts.screenshotAt;
-  w.screenshotPath = opts.screenshotPath;
-  return w;
+  return {.width = opts.width, .height = opts.height, .fullscreen = opts.fullscreen,
+          .screenshotAt = opts.screenshotAt, .screenshotPath = opts.screenshotPath};
 }
 
 // ===================================================================================
