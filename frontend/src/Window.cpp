@@ -7,7 +7,6 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
