@@ -1,7 +1,8 @@
 # The window's tests read back PNGs and talk to SDL directly. The real-game window test
 # runs the whole lunder program in its process, so it links the app.
 if(TARGET test_frontend)
-  target_link_libraries(test_frontend PRIVATE SDL2::SDL2 PkgConfig::SDL2_IMAGE)
+  # The window runs under the program's own loop, as lunder runs it.
+  target_link_libraries(test_frontend PRIVATE lunder_app SDL2::SDL2 PkgConfig::SDL2_IMAGE)
   # The share sheet is the platform's; the window lends it the screenshot.
   if(TARGET lunder_platform)
     target_link_libraries(test_frontend PRIVATE lunder_platform)

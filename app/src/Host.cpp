@@ -1,5 +1,6 @@
-// The lunder program: process set-up, scene choice, and the headless loop.
-// Both front ends run the same scene and the same RunControl; only who steps frames differs.
+// The lunder program: process set-up, scene choice, and the run in a window or headless.
+// Both run the same scene under the same RunControl in the same loop (MainLoop.h); only the
+// frame backend differs.
 #include "app/Host.h"
 
 #include <fcntl.h>
@@ -12,22 +13,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <thread>
+#include <optional>
 
 #include "app/DesktopLog.h"
-#include "app/Hooks.h"
+#include "app/MainLoop.h"
 #include "app/Options.h"
 #include "app/ScriptRunner.h"
 #include "app/ShownText.h"
 #include "app/TraceHub.h"
+#include "app/WindowBackend.h"
 #include "engine/Debug.h"
 #include "engine/Device.h"
 #include "engine/Input.h"
 #include "engine/InputFile.h"
 #include "engine/Trace.h"
+#include "engine/UI.h"
 #include "engine/World.h"
+#include "frontend/Window.h"
 
-#ifdef LUNDER_HAS_PLATFORM
 #include "platform/AdMediationStandIn.h"
 #include "platform/ConsentStandIn.h"
 #include "platform/CreditWallet.h"
@@ -35,19 +38,11 @@
 #include "platform/Http.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
-#endif
-#ifdef LUNDER_HAS_TOOLKIT
 #include "ostrel/ToolkitManager.h"
-#endif
-#ifdef LUNDER_HAS_GAME
 #include "platform/CreditWallet.h"
 #include "platform/RunStore.h"
 #include "replay/ReplaySystem.h"
 #include "scene/GameEntry.h"
-#endif
-#ifdef LUNDER_HAS_FRONTEND
-#include "frontend/Frontend.h"
-#endif
 
 #ifndef LUNDER_ASSET_DIR
 #define LUNDER_ASSET_DIR "assets"
@@ -60,92 +55,11 @@ namespace fs = std::filesystem;
 
 namespace app {
 
-// ===================================================================================
-// The run's frame boundary
-// ===================================================================================
-
-bool RunControl::BeforeFrame() {
-  if (drivers_.stop && drivers_.stop->load()) return false;
-  // A trace asked for and lost: the run would only claim what nobody can read.
-  if (drivers_.trace && drivers_.trace->Failed()) return false;
-  if (engine::Application::isQuitting()) return false;
-  if (drivers_.frameLimit && outcome_.frames >= *drivers_.frameLimit) return false;
-
-  if (drivers_.script && !scriptDone_) {
-    switch (drivers_.script->BeforeFrame()) {
-      case ScriptRunner::State::RunFrame:
-        break;
-      case ScriptRunner::State::Failed:
-        outcome_.exitCode = kExitUsage;
-        outcome_.message = drivers_.script->error();
-        return false;
-      case ScriptRunner::State::Finished:
-        scriptDone_ = true;
-        if (drivers_.script->quitCommanded()) return false;
-        break;
-    }
-  }
-  const bool scriptOpen = drivers_.script && !scriptDone_;
-  const bool botOpen = drivers_.autoplayFinished && !drivers_.autoplayFinished();
-  const bool driven = drivers_.script || drivers_.autoplayFinished;
-  return !driven || scriptOpen || botOpen;
-}
-
-void RunControl::AfterFrame(double unscaledSeconds) {
-  ++outcome_.frames;
-  if (drivers_.script && !scriptDone_) drivers_.script->AfterFrame(unscaledSeconds);
-  if (drivers_.trace) drivers_.trace->Flush();
-}
-
 namespace {
-
-// Sleeps so paced frames follow the clock at the headless frame rate. A run that falls far
-// behind starts afresh instead of racing to catch up.
-class FramePacer {
- public:
-  void BeforeFrame(bool pace) {
-    using namespace std::chrono;
-    if (!pace) {
-      anchored_ = false;
-      return;
-    }
-    const auto frame = duration_cast<steady_clock::duration>(duration<double>(kHeadlessFrameSeconds));
-    const auto now = steady_clock::now();
-    if (!anchored_ || now - (anchor_ + frame * count_) > milliseconds(250)) {
-      anchored_ = true;
-      anchor_ = now;
-      count_ = 0;
-    }
-    const auto target = anchor_ + frame * count_;
-    ++count_;
-    if (target > now) std::this_thread::sleep_until(target);
-  }
-
- private:
-  bool anchored_ = false;
-  std::chrono::steady_clock::time_point anchor_;
-  std::int64_t count_ = 0;
-};
-
-}  // namespace
-
-RunOutcome RunHeadless(engine::World& world, const RunDrivers& drivers) {
-  RunControl control(drivers);
-  FramePacer pacer;
-  const float dt = static_cast<float>(kHeadlessFrameSeconds);
-  while (control.BeforeFrame()) {
-    pacer.BeforeFrame(drivers.realtime || world.ExternalWaitsPending() > 0);
-    world.Step(dt);
-    control.AfterFrame(kHeadlessFrameSeconds);
-  }
-  return control.outcome();
-}
 
 // ===================================================================================
 // What the script's commands do to this program
 // ===================================================================================
-
-namespace {
 
 class WorldActions final : public ScriptActions {
  public:
@@ -155,48 +69,31 @@ class WorldActions final : public ScriptActions {
   void SetKey(engine::KeyCode key, bool down) override { engine::InputFeed::SetKey(key, down); }
 
   bool Click(const std::string& name, std::string& error) override {
-    const auto& hook = Ui().click;
-    if (!hook) {
-      error = "no button '" + name + "'";
-      return false;
-    }
     std::string why;
-    if (hook(name, &why)) return true;
+    if (engine::UI::ClickByName(name, &why)) return true;
     error = why.empty() ? "no active, interactable button '" + name + "'" : why;
     return false;
   }
 
   bool Toggle(const std::string& name, bool on, std::string& error) override {
-    const auto& hook = Ui().toggle;
-    if (!hook) {
-      error = "no toggle '" + name + "'";
-      return false;
-    }
     std::string why;
-    if (hook(name, on, &why)) return true;
+    if (engine::UI::SetToggleByName(name, on, &why)) return true;
     error = why.empty() ? "no active toggle '" + name + "'" : why;
     return false;
   }
 
-  bool SetBot(bool on, std::string& error) override {
-#ifdef LUNDER_HAS_GAME
+  bool SetBot(bool on, std::string&) override {
     VantorGames::SetBotJumping(world_, on);
     return true;
-#else
-    error = "the bot needs the game, and this build has none yet";
-    return false;
-#endif
   }
 
   void SetPaused(bool paused) override {
     world_.SetApplicationPaused(paused);
-#ifdef LUNDER_HAS_PLATFORM
     // A paused phone app may be killed without warning; keep what was stored.
     if (paused) {
       platform::PlayerPrefs::Flush();
       VantorGames::CreditWallet::Flush();
     }
-#endif
   }
   void SetScreenSize(int width, int height) override { engine::Screen::SetSize(width, height); }
 
@@ -241,7 +138,6 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-#ifdef LUNDER_HAS_FRONTEND
 bool HasDisplay() {
   for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* v = std::getenv(var);
@@ -249,7 +145,6 @@ bool HasDisplay() {
   }
   return false;
 }
-#endif
 
 // An installed lunder reads <prefix>/share/lunder/assets; a build tree reads the sources'.
 std::string FindAssetDir() {
@@ -264,6 +159,310 @@ std::string FindAssetDir() {
 
 void Say(const std::string& line) { std::fprintf(stderr, "lunder: %s\n", line.c_str()); }
 
+frontend::WindowOptions WindowOptionsOf(const LaunchOptions& opts) {
+  return {.width = opts.width, .height = opts.height, .fullscreen = opts.fullscreen,
+          .screenshotAt = opts.screenshotAt, .screenshotPath = opts.screenshotPath};
+}
+
+// ===================================================================================
+// One launch, step by step
+// ===================================================================================
+
+// The steps of a launch in the order they happen. A step that returns false has stopped
+// the launch and set the exit code. Members are declared in the order the steps make them,
+// so they go away in the reverse order.
+class Launch {
+ public:
+  explicit Launch(LaunchOptions options) : opts_(std::move(options)) {}
+
+  int Run() {
+    if (!ReadScript() || !RefuseFlagsThatClash()) return exitCode_;
+    ChooseWindowOrHeadless();
+    if (!OpenDataFolder() || !LockDataFolder()) return exitCode_;
+    OpenLog();
+    TellTheEngine();
+    if (!ReadReplay()) return exitCode_;
+    InstallStandIns();
+    if (!OpenTrace()) return exitCode_;
+    MakeWorld();
+    if (!StartToolkit()) return exitCode_;
+    LoadScene();
+    SetUpDrivers();
+    return ShutDown(RunTheFrames());
+  }
+
+ private:
+  bool Stop(int code) {
+    exitCode_ = code;
+    return false;
+  }
+
+  // --- Refuse what cannot run, before anything starts -------------------------------
+  bool ReadScript() {
+    if (opts_.scriptPath.empty()) return true;
+    std::string text, why;
+    if (!engine::ReadInputFile(opts_.scriptPath, text, why)) {
+      Say("cannot read the script " + opts_.scriptPath + ": " + why);
+      return Stop(kExitUsage);
+    }
+    script_ = ParseScript(text);
+    if (!script_->ok()) {
+      Say(opts_.scriptPath + ": " + script_->error);
+      return Stop(kExitUsage);
+    }
+    return true;
+  }
+
+  bool RefuseFlagsThatClash() {
+    if (!opts_.replayPath.empty() && opts_.autoplayRuns) {
+      Say("--replay plays a recorded run; the bot cannot play at the same time");
+      return Stop(kExitUsage);
+    }
+    return true;
+  }
+
+  void ChooseWindowOrHeadless() {
+    windowed_ = !opts_.headless;
+    if (windowed_ && !HasDisplay()) {
+      Say("no display found; running headless");
+      windowed_ = false;
+    }
+    opts_.headless = !windowed_;
+    if (!windowed_ && (opts_.screenshotAt || opts_.fullscreen))
+      Say("--screenshot and --fullscreen need the window; ignored in a headless run");
+  }
+
+  // --- Where state and data live -----------------------------------------------------
+  bool OpenDataFolder() {
+    const bool dataDirGiven = !opts_.dataDir.empty();
+    dataDir_ = dataDirGiven ? opts_.dataDir : DefaultDataDir();
+    if (dataDir_.empty()) {
+      Say("no data folder: set HOME or XDG_DATA_HOME, or pass --data-dir");
+      return Stop(kExitInternal);
+    }
+    std::error_code ec;
+    fs::create_directories(dataDir_, ec);
+    if (ec || !fs::is_directory(dataDir_)) {
+      Say("cannot use the data folder " + ShownText(dataDir_) + (ec ? ": " + ec.message() : ""));
+      return Stop(dataDirGiven ? kExitUsage : kExitInternal);
+    }
+    // A write past a file size limit fails like a write to a full disk, and the stores and
+    // the trace handle that; the signal's default would end the game in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }
+
+  // Both stores write back what they hold in memory: a second game on the same folder would
+  // overwrite the first one's progress, so it is refused before it opens anything.
+  bool LockDataFolder() {
+    folderLock_.emplace(platform::DataFolderLock::Take(dataDir_));
+    if (folderLock_->state() == platform::DataFolderLock::State::InUse) {
+      Say("the data folder " + dataDir_ + " is in use by another running lunder" +
+          (folderLock_->holder().empty() ? std::string() : " (" + folderLock_->holder() + ")") +
+          "; quit it first, or pass --data-dir to play on another folder");
+      return Stop(kExitUsage);
+    }
+    if (folderLock_->state() == platform::DataFolderLock::State::Unavailable)
+      Say(folderLock_->reason() + "; a second game on this data folder will not be stopped");
+    return true;
+  }
+
+  void OpenLog() {
+    std::string error;
+    if (!log_.Open(dataDir_, error)) Say(error + "; going on without it");
+    // Log entries printed to standard output would break the trace's lines there.
+    log_.Install({.terminal = opts_.tracePath != "-", .verbose = opts_.verbose});
+  }
+
+  void TellTheEngine() {
+    engine::Application::SetPersistentDataPath(dataDir_);
+    engine::Application::SetStreamingAssetsPath(FindAssetDir());
+    // A headless run has no one to show a page to: links are traced, not handed to the desktop.
+    if (!windowed_) engine::Application::SetUrlOpener([](const std::string&) { return true; });
+    if (!opts_.lang.empty()) {
+      std::string code = opts_.lang;
+      for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      engine::SystemInfo::SetSystemLanguageCode(code);
+    }
+  }
+
+  // A replay is refused before anything starts, and then played with every store in
+  // memory: watching a run keeps nothing.
+  bool ReadReplay() {
+    if (opts_.replayPath.empty()) return true;
+    platform::PlayerPrefs::SetStore(std::make_unique<platform::MemoryPreferenceStore>());
+    VantorGames::CreditWallet::Open(":memory:", (fs::path(FindAssetDir()) / "products.json").string());
+    platform::Runs::Set(platform::RunStore::InMemory());
+    VantorGames::replay::Decoded decoded = VantorGames::replay::ReadFile(opts_.replayPath);
+    if (!decoded.replay) {
+      Say("cannot play " + opts_.replayPath + ": " + decoded.error);
+      return Stop(kExitUsage);
+    }
+    replay_ = std::move(decoded.replay);
+    opts_.consent = "not-required";
+    if (!opts_.width && replay_->start.screenWidth > 0 && replay_->start.screenHeight > 0) {
+      opts_.width = replay_->start.screenWidth;
+      opts_.height = replay_->start.screenHeight;
+    }
+    return true;
+  }
+
+  // The seed, and the desktop's stand-ins for the phone's advertising and consent services.
+  void InstallStandIns() {
+    if (opts_.seed) platform::Random::Seed(*opts_.seed);
+    seedText_ = std::to_string(platform::Random::SeedValue());
+    platform::AdMediationStandInOptions adOptions;
+    adOptions.fill = platform::ParseAdFill(opts_.ads).value_or(platform::AdFill::Fill);
+    adOptions.autoClose = opts_.adsAutoclose;
+    platform::InstallAdMediationStandIn(adOptions);
+    platform::ConsentStandInOptions consentOptions;
+    consentOptions.mode = platform::ParseConsentMode(opts_.consent).value_or(platform::ConsentMode::Auto);
+    consentOptions.dataDir = dataDir_;
+    platform::InstallConsentStandIn(consentOptions);
+  }
+
+  // --- The trace: a file, standard output, and the script's eyes -----------------------
+  bool OpenTrace() {
+    if (opts_.tracePath.empty()) return true;
+    std::string error;
+    if (!trace_.Open(opts_.tracePath, error)) {
+      Say(error);
+      return Stop(kExitUsage);
+    }
+    if (opts_.tracePath == "-" && g_stdoutWasClosed) {
+      Say("cannot write the trace to standard output: it is closed");
+      return Stop(kExitInternal);
+    }
+    // Log entries are in the trace already; printed too, they would break its lines.
+    if (opts_.tracePath == "-") engine::Debug::SetQuiet(true);
+    return true;
+  }
+
+  void MakeWorld() {
+    world_.emplace();
+    world_->MakeCurrent();
+    if (opts_.width && opts_.height) engine::Screen::SetSize(*opts_.width, *opts_.height);
+    actions_.emplace(*world_);
+    if (script_) {
+      runner_.emplace(std::move(script_->commands), *actions_);
+      trace_.AddWatcher([this](const std::string& line) { runner_->Observe(line); });
+    }
+    if (!opts_.tracePath.empty() || runner_) trace_.Install();
+    sinkGuard_.emplace(trace_);
+    engine::Debug::Log("Lunder " LUNDER_VERSION ": " + std::string(windowed_ ? "window" : "headless") +
+                       ", scene " + opts_.scene + ", seed " + seedText_);
+  }
+
+  // --- The toolkit, before the first scene -------------------------------------------
+  bool StartToolkit() {
+    std::optional<std::string> settings;
+    if (!opts_.settingsPath.empty()) settings = opts_.settingsPath;
+    if (!Ostrel::ToolkitLibrary::Runtime::Core::ToolkitManager::RunBeforeSceneLoad(settings)) {
+      Say("cannot use the toolkit settings " + opts_.settingsPath);
+      return Stop(kExitUsage);
+    }
+    return true;
+  }
+
+  // --- The scene ---------------------------------------------------------------------
+  void LoadScene() {
+    VantorGames::RegisterGameResources();
+    if (opts_.scene == "prototype") world_->LoadScene("prototype", VantorGames::BuildPrototypeScene);
+    else world_->LoadScene("game", VantorGames::BuildGameScene);
+  }
+
+  // The replay or the bot, the script, the frame limit, the trace and the stop signals.
+  void SetUpDrivers() {
+    if (!opts_.recordPath.empty()) VantorGames::replay::ReplaySystem::Of(*world_).SetRecordPath(opts_.recordPath);
+    if (replay_) {
+      auto& replays = VantorGames::replay::ReplaySystem::Of(*world_);
+      replays.SetStoreRuns(false);
+      const auto summary = replay_->summary;
+      replays.Play(std::move(*replay_), [this, summary](VantorGames::replay::Ending ending) {
+        using VantorGames::replay::Ending;
+        const char* how = ending == Ending::Finished ? "finished" : ending == Ending::Stopped ? "stopped" : "cut short";
+        std::printf("replay %s: recorded loops %d, continues %d, jumps %d\n", how, summary.loops, summary.continues,
+                    summary.jumps);
+        std::fflush(stdout);
+        replayDone_ = true;
+      }, true);
+      drivers_.autoplayFinished = [this] { return replayDone_; };
+    }
+    drivers_.script = runner_ ? &*runner_ : nullptr;
+    drivers_.frameLimit = opts_.frames;
+    drivers_.realtime = opts_.realtime;
+    drivers_.trace = &trace_;
+    drivers_.stop = &g_stopRequested;
+    if (opts_.autoplayRuns) {
+      drivers_.autoplayFinished = [this] { return autoplayDone_; };
+      VantorGames::StartAutoplay(
+          *world_, *opts_.autoplayRuns,
+          [](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+          },
+          [this] { autoplayDone_ = true; });
+    }
+  }
+
+  // --- The run -----------------------------------------------------------------------
+  RunOutcome RunTheFrames() {
+    InstallStopSignals();
+    if (!windowed_) return RunHeadless(*world_, drivers_);
+    RunControl control(drivers_);
+    const int windowCode = RunInWindow(*world_, WindowOptionsOf(opts_), control);
+    RunOutcome outcome = control.outcome();
+    if (outcome.exitCode == kExitDone) outcome.exitCode = windowCode;
+    return outcome;
+  }
+
+  int ShutDown(const RunOutcome& outcome) {
+    if (!opts_.recordPath.empty()) VantorGames::replay::ReplaySystem::Of(*world_).WriteUnfinishedRun();
+    world_->NotifyQuit();
+    // Quitting has no frame to keep: wait for a lock held elsewhere rather than lose changes.
+    platform::PlayerPrefs::FlushAtExit();
+    VantorGames::CreditWallet::FlushAtExit();
+    // An error report logged just before the end is still on its way: give posts in flight
+    // a short grace, then stop the worker so nothing is cut off mid-write by the exit.
+    platform::Http::WaitIdle(std::chrono::seconds(2));
+    platform::Http::Shutdown();
+    trace_.Uninstall();
+    std::fflush(stdout);
+    if (!outcome.message.empty())
+      Say((opts_.scriptPath.empty() ? std::string() : opts_.scriptPath + ": ") + outcome.message);
+    if (trace_.Failed()) {
+      Say(trace_.Error());
+      return kExitInternal;
+    }
+    return outcome.exitCode;
+  }
+
+  // The watcher reaches into `runner_`; stop the sink before anything it names goes away.
+  struct SinkGuard {
+    TraceHub& hub;
+    ~SinkGuard() { hub.Uninstall(); }
+  };
+
+  LaunchOptions opts_;
+  int exitCode_ = kExitDone;
+  std::optional<ParsedScript> script_;
+  bool windowed_ = false;
+  std::string dataDir_;
+  std::optional<platform::DataFolderLock> folderLock_;
+  DesktopLog log_;
+  std::optional<VantorGames::replay::Replay> replay_;
+  std::string seedText_;
+  TraceHub trace_;
+  std::optional<engine::World> world_;
+  std::optional<WorldActions> actions_;
+  std::optional<ScriptRunner> runner_;
+  std::optional<SinkGuard> sinkGuard_;
+  RunDrivers drivers_;
+  bool replayDone_ = false;
+  bool autoplayDone_ = false;
+};
+
 int Run(int argc, const char* const* argv) {
   ParsedCommandLine cmdline = ParseCommandLine(argc, argv);
   if (cmdline.ShouldExit()) {
@@ -274,270 +473,7 @@ int Run(int argc, const char* const* argv) {
     }
     return cmdline.exitCode;
   }
-  LaunchOptions opts = cmdline.options;
-
-  // --- Refuse what cannot run, before anything starts -------------------------------
-  std::optional<ParsedScript> script;
-  if (!opts.scriptPath.empty()) {
-    std::string text, why;
-    if (!engine::ReadInputFile(opts.scriptPath, text, why)) {
-      Say("cannot read the script " + opts.scriptPath + ": " + why);
-      return kExitUsage;
-    }
-    script = ParseScript(text);
-    if (!script->ok()) {
-      Say(opts.scriptPath + ": " + script->error);
-      return kExitUsage;
-    }
-  }
-#ifndef LUNDER_HAS_GAME
-  if (opts.autoplayRuns || !opts.replayPath.empty() || !opts.recordPath.empty()) {
-    Say("autoplay and replays need the game, and this build has none yet");
-    return kExitUsage;
-  }
-#endif
-  if (!opts.replayPath.empty() && opts.autoplayRuns) {
-    Say("--replay plays a recorded run; the bot cannot play at the same time");
-    return kExitUsage;
-  }
-
-  bool windowed = !opts.headless;
-#ifdef LUNDER_HAS_FRONTEND
-  if (windowed && !HasDisplay()) {
-    Say("no display found; running headless");
-    windowed = false;
-  }
-#else
-  if (windowed) {
-    Say("this build has no window yet; running headless");
-    windowed = false;
-  }
-#endif
-  opts.headless = !windowed;
-  if (!windowed && (opts.screenshotAt || opts.fullscreen))
-    Say("--screenshot and --fullscreen need the window; ignored in a headless run");
-
-  // --- Where state and data live -----------------------------------------------------
-  const bool dataDirGiven = !opts.dataDir.empty();
-  std::string dataDir = dataDirGiven ? opts.dataDir : DefaultDataDir();
-  if (dataDir.empty()) {
-    Say("no data folder: set HOME or XDG_DATA_HOME, or pass --data-dir");
-    return kExitInternal;
-  }
-  {
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec || !fs::is_directory(dataDir)) {
-      Say("cannot use the data folder " + ShownText(dataDir) + (ec ? ": " + ec.message() : ""));
-      return dataDirGiven ? kExitUsage : kExitInternal;
-    }
-  }
-  // A write past a file size limit fails like a write to a full disk, and the stores and
-  // the trace handle that; the signal's default would end the game in the middle of it.
-  std::signal(SIGXFSZ, SIG_IGN);
-#ifdef LUNDER_HAS_PLATFORM
-  // Both stores write back what they hold in memory: a second game on the same folder would
-  // overwrite the first one's progress, so it is refused before it opens anything.
-  platform::DataFolderLock folderLock = platform::DataFolderLock::Take(dataDir);
-  if (folderLock.state() == platform::DataFolderLock::State::InUse) {
-    Say("the data folder " + dataDir + " is in use by another running lunder" +
-        (folderLock.holder().empty() ? std::string() : " (" + folderLock.holder() + ")") +
-        "; quit it first, or pass --data-dir to play on another folder");
-    return kExitUsage;
-  }
-  if (folderLock.state() == platform::DataFolderLock::State::Unavailable)
-    Say(folderLock.reason() + "; a second game on this data folder will not be stopped");
-#endif
-  DesktopLog log;
-  {
-    std::string error;
-    if (!log.Open(dataDir, error)) Say(error + "; going on without it");
-    // Log entries printed to standard output would break the trace's lines there.
-    log.Install({.terminal = opts.tracePath != "-", .verbose = opts.verbose});
-  }
-  engine::Application::SetPersistentDataPath(dataDir);
-  engine::Application::SetStreamingAssetsPath(FindAssetDir());
-  // A headless run has no one to show a page to: links are traced, not handed to the desktop.
-  if (!windowed) engine::Application::SetUrlOpener([](const std::string&) { return true; });
-  if (!opts.lang.empty()) {
-    std::string code = opts.lang;
-    for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    engine::SystemInfo::SetSystemLanguageCode(code);
-  }
-#ifdef LUNDER_HAS_GAME
-  // A replay is refused before anything starts, and then played with every store in
-  // memory: watching a run keeps nothing.
-  std::optional<VantorGames::replay::Replay> replay;
-  if (!opts.replayPath.empty()) {
-    platform::PlayerPrefs::SetStore(std::make_unique<platform::MemoryPreferenceStore>());
-    VantorGames::CreditWallet::Open(":memory:", (fs::path(FindAssetDir()) / "products.json").string());
-    platform::Runs::Set(platform::RunStore::InMemory());
-    VantorGames::replay::Decoded decoded = VantorGames::replay::ReadFile(opts.replayPath);
-    if (!decoded.replay) {
-      Say("cannot play " + opts.replayPath + ": " + decoded.error);
-      return kExitUsage;
-    }
-    replay = std::move(decoded.replay);
-    opts.consent = "not-required";
-    if (!opts.width && replay->start.screenWidth > 0 && replay->start.screenHeight > 0) {
-      opts.width = replay->start.screenWidth;
-      opts.height = replay->start.screenHeight;
-    }
-  }
-#endif
-#ifdef LUNDER_HAS_PLATFORM
-  if (opts.seed) platform::Random::Seed(*opts.seed);
-  const std::string seedText = std::to_string(platform::Random::SeedValue());
-  platform::AdMediationStandInOptions adOptions;
-  adOptions.fill = platform::ParseAdFill(opts.ads).value_or(platform::AdFill::Fill);
-  adOptions.autoClose = opts.adsAutoclose;
-  platform::InstallAdMediationStandIn(adOptions);
-  platform::ConsentStandInOptions consentOptions;
-  consentOptions.mode = platform::ParseConsentMode(opts.consent).value_or(platform::ConsentMode::Auto);
-  consentOptions.dataDir = dataDir;
-  platform::InstallConsentStandIn(consentOptions);
-#else
-  // Nothing in this build draws random numbers; the seed is only reported.
-  const std::string seedText = opts.seed ? std::to_string(*opts.seed) : std::string("none");
-#endif
-
-  // --- The trace: a file, standard output, and the script's eyes -----------------------
-  TraceHub trace;
-  if (!opts.tracePath.empty()) {
-    std::string error;
-    if (!trace.Open(opts.tracePath, error)) {
-      Say(error);
-      return kExitUsage;
-    }
-    if (opts.tracePath == "-" && g_stdoutWasClosed) {
-      Say("cannot write the trace to standard output: it is closed");
-      return kExitInternal;
-    }
-    // Log entries are in the trace already; printed too, they would break its lines.
-    if (opts.tracePath == "-") engine::Debug::SetQuiet(true);
-  }
-
-  engine::World world;
-  world.MakeCurrent();
-  if (opts.width && opts.height) engine::Screen::SetSize(*opts.width, *opts.height);
-  WorldActions actions(world);
-  std::optional<ScriptRunner> runner;
-  if (script) {
-    runner.emplace(std::move(script->commands), actions);
-    trace.AddWatcher([&runner](const std::string& line) { runner->Observe(line); });
-  }
-  if (!opts.tracePath.empty() || runner) trace.Install();
-  // The watcher reaches into `runner`; stop the sink before anything it names goes away.
-  struct SinkGuard {
-    TraceHub& hub;
-    ~SinkGuard() { hub.Uninstall(); }
-  } sinkGuard{trace};
-
-  engine::Debug::Log("Lunder " LUNDER_VERSION ": " + std::string(windowed ? "window" : "headless") +
-                     ", scene " + opts.scene + ", seed " + seedText);
-
-  // --- The toolkit, before the first scene -------------------------------------------
-#ifdef LUNDER_HAS_TOOLKIT
-  {
-    std::optional<std::string> settings;
-    if (!opts.settingsPath.empty()) settings = opts.settingsPath;
-    if (!Ostrel::ToolkitLibrary::Runtime::Core::ToolkitManager::RunBeforeSceneLoad(settings)) {
-      Say("cannot use the toolkit settings " + opts.settingsPath);
-      return kExitUsage;
-    }
-  }
-#endif
-
-  // --- The scene ---------------------------------------------------------------------
-#ifdef LUNDER_HAS_GAME
-  VantorGames::RegisterGameResources();
-  if (opts.scene == "prototype") world.LoadScene("prototype", VantorGames::BuildPrototypeScene);
-  else world.LoadScene("game", VantorGames::BuildGameScene);
-#else
-  Say("this build has no game yet; the world is empty");
-  world.LoadScene(opts.scene, [](engine::World&) {});
-#endif
-
-  RunDrivers drivers;
-#ifdef LUNDER_HAS_GAME
-  bool replayDone = false;
-  if (!opts.recordPath.empty()) VantorGames::replay::ReplaySystem::Of(world).SetRecordPath(opts.recordPath);
-  if (replay) {
-    auto& replays = VantorGames::replay::ReplaySystem::Of(world);
-    replays.SetStoreRuns(false);
-    const auto summary = replay->summary;
-    replays.Play(std::move(*replay), [&replayDone, summary](VantorGames::replay::Ending ending) {
-      using VantorGames::replay::Ending;
-      const char* how = ending == Ending::Finished ? "finished" : ending == Ending::Stopped ? "stopped" : "cut short";
-      std::printf("replay %s: recorded loops %d, continues %d, jumps %d\n", how, summary.loops, summary.continues,
-                  summary.jumps);
-      std::fflush(stdout);
-      replayDone = true;
-    }, true);
-    drivers.autoplayFinished = [&replayDone] { return replayDone; };
-  }
-#endif
-  drivers.script = runner ? &*runner : nullptr;
-  drivers.frameLimit = opts.frames;
-  drivers.realtime = opts.realtime;
-  drivers.trace = &trace;
-  drivers.stop = &g_stopRequested;
-#ifdef LUNDER_HAS_GAME
-  bool autoplayDone = false;
-  if (opts.autoplayRuns) {
-    drivers.autoplayFinished = [&autoplayDone] { return autoplayDone; };
-    VantorGames::StartAutoplay(
-        world, *opts.autoplayRuns,
-        [](const std::string& line) {
-          std::fwrite(line.data(), 1, line.size(), stdout);
-          std::fputc('\n', stdout);
-          std::fflush(stdout);
-        },
-        [&autoplayDone] { autoplayDone = true; });
-  }
-#endif
-
-  // --- The run -----------------------------------------------------------------------
-  InstallStopSignals();
-  RunOutcome outcome;
-#ifdef LUNDER_HAS_FRONTEND
-  if (windowed) {
-    RunControl control(drivers);
-    FrameHooks hooks;
-    hooks.beforeFrame = [&control] { return control.BeforeFrame(); };
-    hooks.afterFrame = [&control](double dt) { control.AfterFrame(dt); };
-    int code = frontend::RunWindowed(world, opts, hooks);
-    outcome = control.outcome();
-    if (outcome.exitCode == kExitDone) outcome.exitCode = code;
-  } else {
-    outcome = RunHeadless(world, drivers);
-  }
-#else
-  outcome = RunHeadless(world, drivers);
-#endif
-
-#ifdef LUNDER_HAS_GAME
-  if (!opts.recordPath.empty()) VantorGames::replay::ReplaySystem::Of(world).WriteUnfinishedRun();
-#endif
-  world.NotifyQuit();
-#ifdef LUNDER_HAS_PLATFORM
-  // Quitting has no frame to keep: wait for a lock held elsewhere rather than lose changes.
-  platform::PlayerPrefs::FlushAtExit();
-  VantorGames::CreditWallet::FlushAtExit();
-  // An error report logged just before the end is still on its way: give posts in flight
-  // a short grace, then stop the worker so nothing is cut off mid-write by the exit.
-  platform::Http::WaitIdle(std::chrono::seconds(2));
-  platform::Http::Shutdown();
-#endif
-  trace.Uninstall();
-  std::fflush(stdout);
-  if (!outcome.message.empty())
-    Say((opts.scriptPath.empty() ? std::string() : opts.scriptPath + ": ") + outcome.message);
-  if (trace.Failed()) {
-    Say(trace.Error());
-    return kExitInternal;
-  }
-  return outcome.exitCode;
+  return Launch(cmdline.options).Run();
 }
 
 }  // namespace

@@ -185,7 +185,6 @@ TEST(Lunder, AutoplayPrintsItsRunsAndEnds) {
   ProcessResult r = RunProcess({LunderExe(), "--headless", "--autoplay", "1", "--seed", "1", "--data-dir", dir,
                                 "--script", WriteFile(dir, "s.script", "bot off\n")});
   ASSERT_FALSE(r.timedOut);
-#ifdef LUNDER_HAS_GAME
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // The bot's own lines (one a run and a total) follow the start line.
   std::istringstream in(r.out);
@@ -193,10 +192,6 @@ TEST(Lunder, AutoplayPrintsItsRunsAndEnds) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line.rfind("Lunder ", 0) != 0) ++lines;
   EXPECT_GE(lines, 2) << r.out;
-#else
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("autoplay needs the game"), std::string::npos) << r.err;
-#endif
 }
 
 // Without the configuration server a player sees one plain line; the log file in the data

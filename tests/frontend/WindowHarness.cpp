@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/WindowBackend.h"
 #include "engine/Device.h"
 
 namespace harness {
@@ -100,6 +101,8 @@ WindowTest::WindowTest() {
   options.width = 540;
   options.height = 960;
 }
+
+int WindowTest::RunWindow() { return app::RunInWindow(world, options, hooks); }
 
 WindowTest::~WindowTest() {
   frontend::SetFrameObserver({});

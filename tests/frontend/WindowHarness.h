@@ -9,10 +9,11 @@
 
 #include "DemoScene.h"
 #include "Xvfb.h"
-#include "app/LaunchOptions.h"
+#include "app/MainLoop.h"
 #include "engine/Math.h"
 #include "engine/World.h"
 #include "frontend/Frontend.h"
+#include "frontend/Window.h"
 
 namespace harness {
 
@@ -49,6 +50,16 @@ struct TempDir {
 };
 
 
+// A test's own frame boundary: empty hooks let every frame through.
+struct Hooks final : app::FrameBoundary {
+  std::function<bool()> beforeFrame;  // false: end the run now
+  std::function<void(double unscaledSeconds)> afterFrame;
+  bool BeforeFrame() override { return !beforeFrame || beforeFrame(); }
+  void AfterFrame(double unscaledSeconds) override {
+    if (afterFrame) afterFrame(unscaledSeconds);
+  }
+};
+
 // Each test: a current world with the demo arena, offscreen SDL, no remembered window.
 class WindowTest {
  public:
@@ -57,9 +68,10 @@ class WindowTest {
   engine::World world;
   demo::Scene scene;
   TempDir dir;
-  app::LaunchOptions options;
-  app::FrameHooks hooks;
-  int RunWindow() { return frontend::RunWindowed(world, options, hooks); }
+  frontend::WindowOptions options;
+  Hooks hooks;
+  // The program's loop over the window, as lunder runs it: its exit code.
+  int RunWindow();
 };
 
 }  // namespace harness

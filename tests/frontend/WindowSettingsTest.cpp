@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "WindowHarness.h"
-#include "app/LaunchOptions.h"
 #include "frontend/WindowSettings.h"
 
 namespace {
@@ -32,15 +31,15 @@ TEST(WindowSettings, RoundTripsAndSurvivesADamagedFile) {
 }
 
 TEST(WindowSettings, OpeningSizeFollowsOptionsThenMemoryThenAPortraitDefault) {
-  app::LaunchOptions none;
-  app::LaunchOptions sized;
+  frontend::WindowOptions none;
+  frontend::WindowOptions sized;
   sized.width = 1280;
   sized.height = 720;
-  app::LaunchOptions full;
+  frontend::WindowOptions full;
   full.fullscreen = true;
   struct Case {
     const char* what;
-    const app::LaunchOptions& options;
+    const frontend::WindowOptions& options;
     std::optional<WindowSettings> remembered;
     int expectW, expectH;
     bool expectFull;

@@ -1,8 +1,6 @@
-// The parsed command line of lunder: every flag, as plain values, for the host and the window.
-// Plain data on purpose so the front end can read it without the command-line parser.
+// The parsed command line of lunder: every flag, as plain values.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,12 +29,6 @@ struct LaunchOptions {
   std::optional<int> width;             // --size WxH
   std::optional<int> height;
   bool verbose = false;                 // stack traces of warnings and errors on the terminal
-};
-
-// Called by whichever front end owns the loop, around every frame it steps.
-struct FrameHooks {
-  std::function<bool()> beforeFrame;                   // false: end the run now
-  std::function<void(double unscaledSeconds)> afterFrame;
 };
 
 }  // namespace app

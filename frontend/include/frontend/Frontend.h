@@ -1,24 +1,11 @@
-// The window's entry point as the lunder executable calls it: the seam between the app and
-// the SDL2 + OpenGL front end, so the app builds with or without a window.
+// What tests and benchmarks see of the window: each frame's cost, hooks around its events
+// and its drawing, reading the frame back, and tuning that keeps a test quick and repeatable.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "app/LaunchOptions.h"
-
-namespace engine { class World; }
-
 namespace frontend {
-
-// Opens the window (options.fullscreen, options.width/height), then loops until the window
-// is closed, engine::Application::isQuitting(), or hooks.beforeFrame() returns false:
-// feed input, call hooks.beforeFrame(), step the world by the frame's real time (clamped),
-// call hooks.afterFrame(thatTime), draw. options.screenshotAt/screenshotPath: step in fixed
-// 1/60 s frames (the same command gives the same picture), write the frame at that time
-// as PNG and end. Returns the exit code (0 done, 1 the window could not be opened or the
-// screenshot could not be written).
-int RunWindowed(engine::World& world, const app::LaunchOptions& options, const app::FrameHooks& hooks);
 
 // --- For tests and benchmarks ------------------------------------------------------------
 
@@ -36,7 +23,7 @@ struct FrameStats {
   double swapSeconds = 0;      // showing the previous frame (a software renderer draws then)
 };
 
-// Process-wide, so a test can drive the window through app::Main too. beforeEvents runs
+// Process-wide, so a test can drive the window through the whole program too. beforeEvents runs
 // before a frame reads its events (push SDL events there); afterDraw runs once the frame
 // is drawn and before it is shown (SaveFramePng reads it there).
 struct FrameObserver {

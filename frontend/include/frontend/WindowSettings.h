@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace app { struct LaunchOptions; }
+#include "frontend/Window.h"
 
 namespace frontend {
 
@@ -25,7 +25,7 @@ bool SaveWindowSettings(const std::string& path, const WindowSettings& settings)
 // The size and mode to open with: --size (exactly) and --fullscreen first, then what was
 // remembered, else a portrait window (9:16) that fits the display's usable area. A
 // remembered size that no longer fits shrinks to that area; nothing is below a minimum.
-WindowSettings ChooseInitialWindow(const app::LaunchOptions& options, const std::optional<WindowSettings>& remembered,
+WindowSettings ChooseInitialWindow(const WindowOptions& options, const std::optional<WindowSettings>& remembered,
                                    int usableWidth, int usableHeight);
 
 inline constexpr int kMinWindowWidth = 240;

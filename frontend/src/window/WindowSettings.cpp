@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/LaunchOptions.h"
 #include "engine/Device.h"
 #include "engine/InputFile.h"
 
@@ -83,7 +82,7 @@ bool SaveWindowSettings(const std::string& path, const WindowSettings& s) {
   return true;
 }
 
-WindowSettings ChooseInitialWindow(const app::LaunchOptions& options, const std::optional<WindowSettings>& remembered,
+WindowSettings ChooseInitialWindow(const WindowOptions& options, const std::optional<WindowSettings>& remembered,
                                    int usableWidth, int usableHeight) {
   const int maxW = std::max(kMinWindowWidth, usableWidth), maxH = std::max(kMinWindowHeight, usableHeight);
   WindowSettings s;

@@ -135,8 +135,6 @@ TEST(ConsentAtStartUp, AnAnswerGivenOnceIsNotAskedForAgain) {
 // Rewarded advertisements
 // ---------------------------------------------------------------------------------------
 
-#ifdef LUNDER_HAS_GAME
-
 // A first run that never jumps crashes in its second lap; the offer follows.
 const char* const kToTheOffer = "until window MainMenu 30\nclick Start_OnClick\nuntil window Continue 120\n";
 
@@ -283,8 +281,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, RewardedWithoutAdvertisement,
                              if (c == '-') c = '_';
                            return id;
                          });
-
-#endif  // LUNDER_HAS_GAME
 
 }  // namespace
 }  // namespace apptest

@@ -1,13 +1,12 @@
-// The windowed run: one function with labelled phases (initialise, loop, shut down) around
-// an SDL2 window with an OpenGL 3.3 core context. It only draws and feeds input; the world's
-// frame is the same one a headless run steps.
-#include "frontend/Frontend.h"
+// The SDL2 window with an OpenGL 3.3 core context, as the frame backend the program's loop
+// drives: it reads the frame's events and input, then draws and shows the stepped world.
+// It only draws and feeds input; the world's frame is the same one a headless run steps.
+#include "frontend/Window.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +22,7 @@
 #include "engine/UI.h"
 #include "engine/World.h"
 #include "frontend/ArenaScale.h"
+#include "frontend/Frontend.h"
 #include "frontend/InputMapper.h"
 #include "frontend/WindowSettings.h"
 #include "gl/GL.h"
@@ -35,13 +35,6 @@ namespace frontend {
 
 namespace {
 
-// One frame may not advance the game by more than this: a dragged or stalled window must
-// not carry the runner through a block.
-constexpr double kMaxFrameSeconds = 0.1;
-constexpr double kFixedFrameSeconds = 1.0 / 60.0;
-// Frame times go to the game in whole steps of 0.1 ms (the rest carried to the next frame):
-// far finer than a frame's jitter, and a recorded run's frame times then pack small.
-constexpr double kFrameTimeSteps = 10000.0;
 constexpr int kDefaultFrameRate = 60;
 
 FrameObserver g_observer;
@@ -236,88 +229,36 @@ bool SaveFramePng(const std::string& path) {
   return ok;
 }
 
-int RunWindowed(engine::World& world, const app::LaunchOptions& options, const app::FrameHooks& hooks) {
-  // ===================================================================================
-  // Initialise
-  // ===================================================================================
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");  // a touch also moves and presses the pointer
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // but a click is not a touch
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The desktop ties the window to the installed desktop entry (and its icon) by this name.
-  // This SDL reads it from the environment only; a value the user set wins.
-  const std::string appId = engine::Application::identifier();
-  setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
-  TuneSoftwareRasterizer();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    engine::Debug::LogError(std::string("Window: SDL video does not start: ") + SDL_GetError());
-    return 1;
-  }
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Say(std::string("no gamepad support: ") + SDL_GetError());
+// --- The window as a frame backend ------------------------------------------------------
+struct Window::State {
+  explicit State(engine::World& w) : world(w) {}
 
-  const WindowTuning tuning = g_tuning;
-  const std::string settingsPath = DefaultWindowSettingsPath();
-  std::optional<WindowSettings> remembered;
-  if (tuning.rememberSettings) remembered = LoadWindowSettings(settingsPath);
-  SDL_Rect usable{0, 0, 1280, 1024};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const WindowSettings initial = ChooseInitialWindow(options, remembered, usable.w, usable.h);
-
+  engine::World& world;
+  WindowOptions options;
+  WindowTuning tuning;
+  std::string settingsPath;
   GlWindow win;
-  std::string error;
-  if (!win.Open(initial, tuning.vsync, &error)) {
-    engine::Debug::LogError("Window: " + error);
-    win.Close();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
-    return 1;
-  }
-  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  engine::SystemInfo::SetGraphicsDeviceName(renderer ? renderer : "OpenGL");
-
-  const bool fixedStep = options.screenshotAt.has_value() || tuning.fixedStep;
-  auto painter = std::make_unique<Painter>();
-  if (!painter->Init(renderer ? renderer : "", options.screenshotAt.has_value())) {
-    engine::Debug::LogError("Window: the renderer does not start (see the errors above)");
-    painter.reset();
-    win.Close();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
-    return 1;
-  }
-  SDL_StopTextInput();
-  Say(std::string("OpenGL ") + (version ? version : "?") + " on " + (renderer ? renderer : "?") + ", " +
-      std::to_string(win.drawW) + "x" + std::to_string(win.drawH) + (win.vsync ? ", vsync" : ", paced") +
-      (painter->scene.quality() == Quality::Software ? ", software quality" : ""));
-
+  std::unique_ptr<Painter> painter;
   InputMapper input;
-  SyncDeviceFacts(win, input);
   // Pads already plugged in arrive as "added" events too, so they are opened there only.
   std::vector<SDL_GameController*> pads;
-
   Toast toast;
-  auto showToast = [&toast](const std::string& message) {
-    toast.text = message;
-    toast.until = WallSeconds() + 3.5;
-  };
-  // The share sheet asks mid-frame; draw the world as it is now and read that picture.
-  InstallDesktopServices(
-      [&](const std::string& path) {
-        painter->Paint(world, win.drawW, win.drawH, WallSeconds(), nullptr);
-        return SaveFramePng(path);
-      },
-      showToast);
-
-  const double screenshotAt = options.screenshotAt.value_or(0);
+  bool open = false;  // everything is up: closing gives it all back
+  bool fixedStep = false;
+  bool finished = false;
   int exitCode = 0;
   bool focused = true, minimized = false, paused = false, screenshotWanted = false;
-  double gameSeconds = 0;
   std::int64_t steps = 0;
-  double lastFrameEnd = WallSeconds();
-  double lastStep = lastFrameEnd;
+  double lastFrameEnd = 0, stepStart = 0;
   bool sleepDisabled = false, cursorShown = true;
   double lastSwapSeconds = 0;
 
-  auto setPaused = [&](bool nowFocused, bool nowMinimized) {
+  void ShowToast(const std::string& message) {
+    toast.text = message;
+    toast.until = WallSeconds() + 3.5;
+  }
+
+  void SetPaused(bool nowFocused, bool nowMinimized) {
     if (nowFocused != focused) world.SetApplicationFocus(nowFocused);
     focused = nowFocused;
     minimized = nowMinimized;
@@ -327,16 +268,11 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
     // The engine hears pause/resume: a run in progress resumes through its countdown.
     world.SetApplicationPaused(p);
     if (p) input.ReleaseAll();
-  };
+  }
 
-  // ===================================================================================
-  // Loop
-  // ===================================================================================
-  bool running = true;
-  while (running) {
-    if (g_observer.beforeEvents) g_observer.beforeEvents(painter->frame);
-
-    // --- Events --------------------------------------------------------------------
+  // False: the window was closed.
+  bool HandleEvents() {
+    bool running = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -345,12 +281,12 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
           break;
         case SDL_WINDOWEVENT:
           switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_LOST: setPaused(false, minimized); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: setPaused(true, minimized); break;
-            case SDL_WINDOWEVENT_MINIMIZED: setPaused(focused, true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: SetPaused(false, minimized); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: SetPaused(true, minimized); break;
+            case SDL_WINDOWEVENT_MINIMIZED: SetPaused(focused, true); break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_SHOWN: setPaused(focused, false); break;
+            case SDL_WINDOWEVENT_SHOWN: SetPaused(focused, false); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESIZED: SyncDeviceFacts(win, input); break;
             default: break;
@@ -379,16 +315,11 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
           }
       }
     }
-    if (!running) break;
+    return running;
+  }
 
-    // While minimised nothing is seen: no frames, just wait for the window to come back.
-    if (minimized) {
-      SDL_WaitEventTimeout(nullptr, 100);
-      lastStep = lastFrameEnd = WallSeconds();
-      continue;
-    }
-
-    // The game may ask for full screen, the cursor or the screen's sleep.
+  // The game may ask for full screen, the cursor or the screen's sleep.
+  void FollowTheGamesScreen() {
     if (engine::Screen::fullScreen() != win.fullscreen) {
       win.SetFullscreen(engine::Screen::fullScreen());
       SyncDeviceFacts(win, input);
@@ -403,50 +334,9 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
       if (wantAwake) SDL_DisableScreenSaver();
       else SDL_EnableScreenSaver();
     }
+  }
 
-    // --- Update ------------------------------------------------------------------
-    input.ApplyFrame();
-    if (hooks.beforeFrame && !hooks.beforeFrame()) break;
-    if (engine::Application::isQuitting()) break;
-    const double stepStart = WallSeconds();
-    double dt = fixedStep ? kFixedFrameSeconds : std::clamp(stepStart - lastStep, 0.0, kMaxFrameSeconds);
-    lastStep = stepStart;
-    if (!fixedStep) {
-      const double stepped = std::round(dt * kFrameTimeSteps) / kFrameTimeSteps;
-      lastStep -= dt - stepped;
-      dt = stepped;
-    }
-    world.Step(static_cast<float>(dt));
-    gameSeconds += dt;
-    if (hooks.afterFrame) hooks.afterFrame(dt);
-    const double stepEnd = WallSeconds();
-
-    // --- Draw ----------------------------------------------------------------------
-    // A picture run (--screenshot) draws only now and then until its frame comes: the
-    // picture is the same, and it is ready much sooner on a software renderer.
-    ++steps;
-    const bool pictureDue = options.screenshotAt && gameSeconds + 1e-9 >= screenshotAt;
-    if (options.screenshotAt && !pictureDue && steps % 30 != 0 && !screenshotWanted) {
-      lastFrameEnd = WallSeconds();
-      continue;
-    }
-    const double now = WallSeconds();
-    ++painter->frame;
-    painter->Paint(world, win.drawW, win.drawH, now, toast.until > now ? &toast : nullptr);
-    const double drawEnd = WallSeconds();
-
-    FrameStats stats;
-    stats.frame = painter->frame;
-    stats.gameSeconds = gameSeconds;
-    stats.stepSeconds = stepEnd - stepStart;
-    stats.drawSeconds = drawEnd - now;
-    stats.drawCalls = gl::DrawsThisFrame();
-    stats.textRenders = painter->atlas.rendersThisFrame();
-    stats.width = win.drawW;
-    stats.height = win.drawH;
-    stats.renderScale = painter->scene.renderScale();
-    stats.swapSeconds = lastSwapSeconds;
-
+  void WritePictures(bool pictureDue) {
     if (pictureDue) {
       if (SaveFramePng(options.screenshotPath)) {
         Say("wrote " + options.screenshotPath);
@@ -454,52 +344,181 @@ int RunWindowed(engine::World& world, const app::LaunchOptions& options, const a
         engine::Debug::LogError("Window: cannot write the screenshot " + options.screenshotPath);
         exitCode = 1;
       }
-      running = false;
+      finished = true;
     }
     if (screenshotWanted) {
       screenshotWanted = false;
       const std::string path = FreeScreenshotPath(PicturesFolder());
-      if (SaveFramePng(path)) showToast("Screenshot saved to " + path);
-      else showToast("Could not save a screenshot in " + PicturesFolder());
+      if (SaveFramePng(path)) ShowToast("Screenshot saved to " + path);
+      else ShowToast("Could not save a screenshot in " + PicturesFolder());
       Say(toast.text);
     }
-    if (g_observer.afterDraw) {
-      stats.frameSeconds = WallSeconds() - lastFrameEnd;
-      g_observer.afterDraw(stats);
-    }
-    const double swapStart = WallSeconds();
-    SDL_GL_SwapWindow(win.window);
-    lastSwapSeconds = WallSeconds() - swapStart;
-    if (painter->governor && painter->governor->Observe(WallSeconds() - lastFrameEnd))
-      painter->scene.SetRenderScale(painter->governor->scale());
-
-    // --- Pace ----------------------------------------------------------------------
-    if (!fixedStep && tuning.limitFrameRate) {
-      const int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate()
-                                                                 : kDefaultFrameRate;
-      const double budget = 1.0 / fps;
-      const double spent = WallSeconds() - lastFrameEnd;
-      // Vsync paces already when it works; this only catches a display that ignores it.
-      if (spent < budget * 0.9) std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent));
-    }
-    lastFrameEnd = WallSeconds();
   }
 
-  // ===================================================================================
-  // Shut down
-  // ===================================================================================
-  if (tuning.rememberSettings) {
-    WindowSettings keep = win.windowed;
-    keep.fullscreen = win.fullscreen;
-    if (!SaveWindowSettings(settingsPath, keep)) Say("cannot remember the window in " + settingsPath);
+  void Pace() {
+    if (fixedStep || !tuning.limitFrameRate) return;
+    const int fps =
+        engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : kDefaultFrameRate;
+    const double budget = 1.0 / fps;
+    const double spent = WallSeconds() - lastFrameEnd;
+    // Vsync paces already when it works; this only catches a display that ignores it.
+    if (spent < budget * 0.9) std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent));
   }
-  RemoveDesktopServices();
-  for (SDL_GameController* pad : pads) SDL_GameControllerClose(pad);
-  painter.reset();
-  win.Close();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
-  g_captureWidth = g_captureHeight = 0;
-  return exitCode;
+
+  void Close() {
+    if (tuning.rememberSettings) {
+      WindowSettings keep = win.windowed;
+      keep.fullscreen = win.fullscreen;
+      if (!SaveWindowSettings(settingsPath, keep)) Say("cannot remember the window in " + settingsPath);
+    }
+    RemoveDesktopServices();
+    for (SDL_GameController* pad : pads) SDL_GameControllerClose(pad);
+    pads.clear();
+    painter.reset();
+    win.Close();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    g_captureWidth = g_captureHeight = 0;
+    open = false;
+  }
+};
+
+Window::Window(engine::World& world) : state_(std::make_unique<State>(world)) {}
+
+Window::~Window() {
+  if (state_->open) state_->Close();
+}
+
+bool Window::Open(const WindowOptions& options) {
+  State& s = *state_;
+  s.options = options;
+  s.exitCode = 1;  // until everything is up
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");  // a touch also moves and presses the pointer
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // but a click is not a touch
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The desktop ties the window to the installed desktop entry (and its icon) by this name.
+  // This SDL reads it from the environment only; a value the user set wins.
+  const std::string appId = engine::Application::identifier();
+  setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
+  TuneSoftwareRasterizer();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    engine::Debug::LogError(std::string("Window: SDL video does not start: ") + SDL_GetError());
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Say(std::string("no gamepad support: ") + SDL_GetError());
+
+  s.tuning = g_tuning;
+  s.settingsPath = DefaultWindowSettingsPath();
+  std::optional<WindowSettings> remembered;
+  if (s.tuning.rememberSettings) remembered = LoadWindowSettings(s.settingsPath);
+  SDL_Rect usable{0, 0, 1280, 1024};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const WindowSettings initial = ChooseInitialWindow(options, remembered, usable.w, usable.h);
+
+  std::string error;
+  if (!s.win.Open(initial, s.tuning.vsync, &error)) {
+    engine::Debug::LogError("Window: " + error);
+    s.win.Close();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    return false;
+  }
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  engine::SystemInfo::SetGraphicsDeviceName(renderer ? renderer : "OpenGL");
+
+  s.fixedStep = options.screenshotAt.has_value() || s.tuning.fixedStep;
+  s.painter = std::make_unique<Painter>();
+  if (!s.painter->Init(renderer ? renderer : "", options.screenshotAt.has_value())) {
+    engine::Debug::LogError("Window: the renderer does not start (see the errors above)");
+    s.painter.reset();
+    s.win.Close();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    return false;
+  }
+  SDL_StopTextInput();
+  Say(std::string("OpenGL ") + (version ? version : "?") + " on " + (renderer ? renderer : "?") + ", " +
+      std::to_string(s.win.drawW) + "x" + std::to_string(s.win.drawH) + (s.win.vsync ? ", vsync" : ", paced") +
+      (s.painter->scene.quality() == Quality::Software ? ", software quality" : ""));
+
+  SyncDeviceFacts(s.win, s.input);
+  // The share sheet asks mid-frame; draw the world as it is now and read that picture.
+  State* state = &s;
+  InstallDesktopServices(
+      [state](const std::string& path) {
+        state->painter->Paint(state->world, state->win.drawW, state->win.drawH, WallSeconds(), nullptr);
+        return SaveFramePng(path);
+      },
+      [state](const std::string& message) { state->ShowToast(message); });
+
+  s.open = true;
+  s.exitCode = 0;
+  s.lastFrameEnd = WallSeconds();
+  return true;
+}
+
+Window::Input Window::Poll() {
+  State& s = *state_;
+  if (g_observer.beforeEvents) g_observer.beforeEvents(s.painter->frame);
+  if (!s.HandleEvents()) return Input::Closed;
+  // While minimised nothing is seen: no frames, just wait for the window to come back.
+  if (s.minimized) {
+    SDL_WaitEventTimeout(nullptr, 100);
+    s.lastFrameEnd = WallSeconds();
+    return Input::Idle;
+  }
+  s.FollowTheGamesScreen();
+  s.input.ApplyFrame();
+  return Input::Frame;
+}
+
+bool Window::fixedStep() const { return state_->fixedStep; }
+double Window::Now() { return WallSeconds(); }
+void Window::StepStarting(double now) { state_->stepStart = now; }
+bool Window::finished() const { return state_->finished; }
+int Window::exitCode() const { return state_->exitCode; }
+
+void Window::Draw(double gameSeconds) {
+  State& s = *state_;
+  const double stepEnd = WallSeconds();
+  // A picture run (--screenshot) draws only now and then until its frame comes: the
+  // picture is the same, and it is ready much sooner on a software renderer.
+  ++s.steps;
+  const bool pictureDue = s.options.screenshotAt && gameSeconds + 1e-9 >= *s.options.screenshotAt;
+  if (s.options.screenshotAt && !pictureDue && s.steps % 30 != 0 && !s.screenshotWanted) {
+    s.lastFrameEnd = WallSeconds();
+    return;
+  }
+  Painter& painter = *s.painter;
+  const double now = WallSeconds();
+  ++painter.frame;
+  painter.Paint(s.world, s.win.drawW, s.win.drawH, now, s.toast.until > now ? &s.toast : nullptr);
+  const double drawEnd = WallSeconds();
+
+  FrameStats stats;
+  stats.frame = painter.frame;
+  stats.gameSeconds = gameSeconds;
+  stats.stepSeconds = stepEnd - s.stepStart;
+  stats.drawSeconds = drawEnd - now;
+  stats.drawCalls = gl::DrawsThisFrame();
+  stats.textRenders = painter.atlas.rendersThisFrame();
+  stats.width = s.win.drawW;
+  stats.height = s.win.drawH;
+  stats.renderScale = painter.scene.renderScale();
+  stats.swapSeconds = s.lastSwapSeconds;
+
+  s.WritePictures(pictureDue);
+  if (g_observer.afterDraw) {
+    stats.frameSeconds = WallSeconds() - s.lastFrameEnd;
+    g_observer.afterDraw(stats);
+  }
+  const double swapStart = WallSeconds();
+  SDL_GL_SwapWindow(s.win.window);
+  s.lastSwapSeconds = WallSeconds() - swapStart;
+  if (painter.governor && painter.governor->Observe(WallSeconds() - s.lastFrameEnd))
+    painter.scene.SetRenderScale(painter.governor->scale());
+
+  s.Pace();
+  s.lastFrameEnd = WallSeconds();
 }
 
 int RunBareLoop(int width, int height, int frames, const std::function<void(const FrameStats&)>& onFrame) {
