@@ -30,7 +30,7 @@
 #ifdef LUNDER_HAS_PLATFORM
 #include "platform/AdMediationStandIn.h"
 #include "platform/ConsentStandIn.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Http.h"
 #include "platform/PlayerPrefs.h"
@@ -40,10 +40,10 @@
 #include "ostrel/ToolkitManager.h"
 #endif
 #ifdef LUNDER_HAS_GAME
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 #include "platform/RunStore.h"
-#include "replay/ReplaySystem.h"
-#include "scene/GameEntry.h"
+#include "game/replay/ReplaySystem.h"
+#include "game/scene/GameEntry.h"
 #endif
 #ifdef LUNDER_HAS_FRONTEND
 #include "frontend/Frontend.h"

@@ -10,7 +10,7 @@
 #include "engine/Rendering.h"
 #include "engine/Routine.h"
 #include "engine/UI.h"
-#include "run/GameMode.h"
+#include "game/run/GameMode.h"
 
 namespace VantorGames {
 

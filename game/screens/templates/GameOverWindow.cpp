@@ -1,10 +1,10 @@
 // GameOverWindow: the game-over screen's two complete layouts (portrait and landscape),
 // the 50-loop congratulation with its clip "congrats", and the audio window's pieces.
 #include "engine/Animation.h"
-#include "screens/GameOverUIManager.h"
-#include "screens/uiManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/GameOverUIManager.h"
+#include "game/screens/uiManager.h"
+#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 #include "engine/Animation.h"
-#include "screens/LeaderUIManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/LeaderUIManager.h"
+#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 

@@ -2,10 +2,10 @@
 // and the row of secondary buttons. Containers carry "Ignore" so the reveal cascade pops
 // in the visible pieces only.
 #include "engine/Tween.h"
-#include "screens/MenuUIManager.h"
-#include "screens/uiManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/MenuUIManager.h"
+#include "game/screens/uiManager.h"
+#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 

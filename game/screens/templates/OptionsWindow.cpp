@@ -1,9 +1,9 @@
 // OptionsWindow: the options screen's layout — five labelled switches, the version line,
 // the maker's pages and the game's store page, and the way back.
 #include <string>
-#include "screens/OptionsManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/OptionsManager.h"
+#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 

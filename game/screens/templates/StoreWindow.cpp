@@ -2,11 +2,11 @@
 // garment view for every catalogue garment of that department, the arrows and the way back.
 // The middle of a department stays clear: the runner's arms show the garment there.
 #include <string>
-#include "platform/CreditWallet.h"
-#include "screens/GarmentIAPItem.h"
-#include "screens/StoreUIManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/general/CreditWallet.h"
+#include "game/screens/GarmentIAPItem.h"
+#include "game/screens/StoreUIManager.h"
+#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 

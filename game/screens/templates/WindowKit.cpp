@@ -1,9 +1,9 @@
 // WindowKit: window builders. The canvas scales a 1080 x 1920 design between width and
 // height, so one layout in fractions serves tall phones and landscape screens alike.
-#include "screens/templates/WindowKit.h"
+#include "game/screens/templates/WindowKit.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
-#include "screens/SetCanvasSize.h"
+#include "game/screens/SetCanvasSize.h"
 
 namespace VantorGames::screens {
 
