@@ -189,8 +189,7 @@ void GameManager::IntroComplete() {
   if (floorLight) floorLight->StartFloor();
 }
 
-void GameManager::Initiate() {
-  if (player) player->Ready = true;
+void GameManager::ResetRun(void (*bringBack)(PlayerLunder&)) {
   loops = 0;
   _index = 0;
   _tempTime = 1;
@@ -199,15 +198,20 @@ void GameManager::Initiate() {
   if (dropper) dropper->InitiateBlocks();
   if (player) {
     player->IsDead = false;
-    player->PlayerInt();
+    bringBack(*player);
   }
   gameover = false;
-  _gamePlaying = false;
   ApplyGlowColour();
   if (_lunderGate) _lunderGate->restart();
   _currentrun = 0;
   jumps = 0;
   bestrun = 0;
+}
+
+void GameManager::Initiate() {
+  if (player) player->Ready = true;
+  _gamePlaying = false;
+  ResetRun([](PlayerLunder& runner) { runner.PlayerInt(); });
   SetShown(particles, true);
   SetShown(particles50, false);
   ShowCredits(CreditWallet::GetCurrency(kCredits));
@@ -217,23 +221,10 @@ void GameManager::StartGame() {
   replay::ReplaySystem::RunStarting(*this);
   _gamePlaying = true;
   ShowAds = true;
-  loops = 0;
-  _index = 0;
-  _tempTime = 1;
-  continues = 1;
-  MoveRunnerToLapStart();
-  if (dropper) dropper->InitiateBlocks();
-  if (player) {
-    player->IsDead = false;
-    player->Ready = false;
-    player->PlayerGo();
-  }
-  gameover = false;
-  ApplyGlowColour();
-  if (_lunderGate) _lunderGate->restart();
-  _currentrun = 0;
-  jumps = 0;
-  bestrun = 0;
+  ResetRun([](PlayerLunder& runner) {
+    runner.Ready = false;
+    runner.PlayerGo();
+  });
   ShowCredits(CreditWallet::GetCurrency(kCredits));
   if (player) {
     if (ArmsOn)

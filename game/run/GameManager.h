@@ -98,6 +98,8 @@ class GameManager : public engine::Component {
   void IntroComplete();
   void ApplyGlowColour();
   void MoveRunnerToLapStart();
+  // The state every run begins from; `bringBack` readies the runner after the blocks.
+  void ResetRun(void (*bringBack)(PlayerLunder&));
   void ShowCredits(std::int32_t balance);
   std::int32_t ShownCredits() const;
   void CreditEarned(std::int32_t balance);
