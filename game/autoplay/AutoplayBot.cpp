@@ -1,6 +1,6 @@
 // AutoplayBot: jump decisions from the deadly volumes ahead of the runner, and the screen
 // steps of a whole run (start, tutorial, continue when affordable, rerun) for autoplay.
-#include "game/scene/AutoplayBot.h"
+#include "game/autoplay/AutoplayBot.h"
 #include <cmath>
 #include <string>
 #include "engine/Input.h"

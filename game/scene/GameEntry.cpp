@@ -5,7 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "game/general/AudioCues.h"
-#include "game/scene/AutoplayBot.h"
+#include "game/autoplay/AutoplayBot.h"
 #include "game/scene/GameScene.h"
 
 namespace VantorGames {

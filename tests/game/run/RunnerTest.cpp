@@ -3,7 +3,7 @@
 #include "GameSceneFixture.h"
 #include "game/run/Dropper.h"
 #include "game/run/PlayerLunder.h"
-#include "game/scene/AutoplayBot.h"
+#include "game/autoplay/AutoplayBot.h"
 
 namespace VantorGames::testing {
 namespace {
