@@ -8,7 +8,7 @@
 #include "game/prototype/Player.h"
 #include "game/prototype/Segment.h"
 #include "game/scene/GameEntry.h"
-#include "game/scene/SceneKit.h"
+#include "game/scene/SceneBuilders.h"
 
 namespace VantorGames {
 

@@ -23,7 +23,7 @@
 #include "game/screens/ContinueUIManager.h"
 #include "game/screens/LeaderUIManager.h"
 #include "game/screens/MenuUIManager.h"
-#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/WindowBuilders.h"
 #include "game/screens/uiManager.h"
 
 namespace VantorGames::replay {

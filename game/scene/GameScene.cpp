@@ -21,7 +21,7 @@
 #include "game/run/tutorial.h"
 #include "game/scene/ArenaData.h"
 #include "game/scene/Garments.h"
-#include "game/scene/SceneKit.h"
+#include "game/scene/SceneBuilders.h"
 #include "game/screens/Screens.h"
 #include "game/screens/uiManager.h"
 

@@ -7,7 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
 #include "game/general/CreditWallet.h"
-#include "game/scene/SceneKit.h"
+#include "game/scene/SceneBuilders.h"
 
 namespace VantorGames::scene {
 

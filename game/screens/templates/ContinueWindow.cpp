@@ -2,7 +2,7 @@
 // countdown ring, the cost, the pay and advertisement buttons — and the window shown after
 // a rewarded advertisement.
 #include "game/screens/ContinueUIManager.h"
-#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/WindowBuilders.h"
 #include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {

@@ -3,7 +3,7 @@
 #include "engine/Animation.h"
 #include "game/screens/ShopMessage.h"
 #include "game/screens/ShopUIManager.h"
-#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/WindowBuilders.h"
 #include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {

@@ -5,7 +5,7 @@
 #include "game/general/CreditWallet.h"
 #include "game/screens/GarmentIAPItem.h"
 #include "game/screens/StoreUIManager.h"
-#include "game/screens/templates/WindowKit.h"
+#include "game/screens/templates/WindowBuilders.h"
 #include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
@@ -68,8 +68,8 @@ GameObject& BuildDepartment(GameObject& root, StoreUIManager& store, const char*
 
   engine::RectTransform* panel = Box(page, "Panel", {0.5f, 1}, kPanelSize, {0, -(kPanelTop + kPanelSize.y * 0.5f)});
   Fill(panel->gameObject(), kPanel);
-  Structural(panel->gameObject());
-  GameObject& container = Structural(Area(panel->gameObject(), containerName, {0, 0}, {1, 1})->gameObject());
+  ExemptFromReveal(panel->gameObject());
+  GameObject& container = ExemptFromReveal(Area(panel->gameObject(), containerName, {0, 0}, {1, 1})->gameObject());
   for (const ProductRecord& record : CreditWallet::ProductsIn(folder)) BuildItem(container, record);
 
   auto bind = [s](void (StoreUIManager::*handler)()) {
