@@ -17,14 +17,12 @@ class SoundDevice {
   // opens; `use` receives each output the device opens, and null when it closes. A
   // device already open is opened again for the new connection.
   static void Connect(const SoundLibrary& sounds, OutputSink use);
-  static void Disconnect();
 
   // Opens the SDL2_mixer output (see CreateSdlMixerOutput) with the connected sounds and
   // hands it over; with nothing connected the device is held open, silent. Close hands
   // over null, which closes the device.
   static void Open();
   static void Close();
-  static bool IsOpen();
 };
 
 }  // namespace platform

@@ -53,16 +53,6 @@ void SoundDevice::Connect(const SoundLibrary& sounds, OutputSink use) {
   if (reopen) OpenLocked(s);
 }
 
-void SoundDevice::Disconnect() {
-  State& s = state();
-  std::lock_guard lock(s.mutex);
-  const bool reopen = s.open;
-  CloseLocked(s);
-  s.sounds = nullptr;
-  s.use = nullptr;
-  if (reopen) OpenLocked(s);
-}
-
 void SoundDevice::Open() {
   State& s = state();
   std::lock_guard lock(s.mutex);
@@ -74,12 +64,6 @@ void SoundDevice::Close() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   CloseLocked(s);
-}
-
-bool SoundDevice::IsOpen() {
-  State& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.open;
 }
 
 }  // namespace platform
