@@ -1,9 +1,9 @@
 # The stress harnesses. test_stress (tests/stress): the store kill harness and its writer
 # program, the real game against hostile servers, secrets. test_stress_threads
 # (tests/stress/threads): in-process concurrency, the part the thread sanitizer runs.
-if(TARGET lunder_platform)
+if(TARGET lunder_game)
   add_executable(lunder-store-writer ${CMAKE_CURRENT_SOURCE_DIR}/stress/programs/StoreWriter.cpp)
-  target_link_libraries(lunder-store-writer PRIVATE lunder_platform lunder_warnings)
+  target_link_libraries(lunder-store-writer PRIVATE lunder_game lunder_warnings)
 endif()
 foreach(exe test_stress test_stress_threads)
   if(TARGET ${exe})

@@ -5,9 +5,8 @@
 #include <cstdlib>
 
 #ifdef LUNDER_FRONTEND_HAS_PLATFORM
-#include "platform/AudioCues.h"
-#include "platform/AudioOutput.h"
 #include "platform/Share.h"
+#include "platform/SoundDevice.h"
 #endif
 
 namespace frontend {
@@ -15,7 +14,7 @@ namespace frontend {
 void InstallDesktopServices(std::function<bool(const std::string&)> screenshot,
                             std::function<void(const std::string&)> notify) {
 #ifdef LUNDER_FRONTEND_HAS_PLATFORM
-  VantorGames::AudioCues::SetOutput(platform::CreateSdlMixerOutput());
+  platform::SoundDevice::Open();
   platform::Share::SetScreenshotProvider(std::move(screenshot));
   platform::Share::SetNotifier(std::move(notify));
 #else
@@ -28,8 +27,8 @@ void RemoveDesktopServices() {
 #ifdef LUNDER_FRONTEND_HAS_PLATFORM
   platform::Share::SetScreenshotProvider(nullptr);
   platform::Share::SetNotifier(nullptr);
-  // Closes the sound device while SDL is still up; later cues play on the virtual mixer.
-  VantorGames::AudioCues::SetOutput(nullptr);
+  // Closes the sound device while SDL is still up; later sounds play on the virtual mixer.
+  platform::SoundDevice::Close();
 #endif
 }
 
