@@ -556,22 +556,7 @@ void SceneRenderer::CollectItems(engine::RenderingSystem* rs, const engine::Came
     int plainKind = item.kind, pointKind = item.kind;
     bool lightNear = false;
     if (item.kind == 0) {
-      // The object's box in world axes, and its point nearest the eye.
-      Vector3 nearest = eye;
-      float top = centre.y;
-      for (int axis = 0; axis < 3; ++axis) {
-        float halfWorld = 0;
-        for (int col = 0; col < 3; ++col) halfWorld += std::fabs(m.at(col, axis)) * (&g->extents.x)[col];
-        (&nearest.x)[axis] = std::clamp((&eye.x)[axis], (&centre.x)[axis] - halfWorld, (&centre.x)[axis] + halfWorld);
-        if (axis == 1) top += halfWorld;
-      }
-      // The grid is drawn on dark floors, which only show when seen from above.
-      const bool grid = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f < 0.2f && top < eye.y;
-      // Away from the eye (the walls) the angle to it changes slowly across a face: the
-      // corners' light will do.
-      const bool far = Vector3::Distance(nearest, eye) > kCornersOnlyBeyond;
-      plainKind = grid ? kLitGrid : far ? kLitFar : 0;
-      pointKind = grid ? kLitGridPoint : kLitPoint;
+      LitKinds(*g, m, centre, c, eye, &plainKind, &pointKind);
       lightNear = havePoint && Vector3::Distance(centre, pointPos) < pointRange + reach.magnitude();
     }
     if (&list != &opaque_) {
@@ -582,6 +567,26 @@ void SceneRenderer::CollectItems(engine::RenderingSystem* rs, const engine::Came
     }
     SplitLongBox(item, m, reach, eye, lightNear, pointPos, pointRange, plainKind, pointKind, list);
   }
+}
+
+void SceneRenderer::LitKinds(const GpuMesh& g, const Mat4& m, Vector3 centre, engine::Color c, Vector3 eye,
+                             int* plainKind, int* pointKind) {
+  // The object's box in world axes, and its point nearest the eye.
+  Vector3 nearest = eye;
+  float top = centre.y;
+  for (int axis = 0; axis < 3; ++axis) {
+    float halfWorld = 0;
+    for (int col = 0; col < 3; ++col) halfWorld += std::fabs(m.at(col, axis)) * (&g.extents.x)[col];
+    (&nearest.x)[axis] = std::clamp((&eye.x)[axis], (&centre.x)[axis] - halfWorld, (&centre.x)[axis] + halfWorld);
+    if (axis == 1) top += halfWorld;
+  }
+  // The grid is drawn on dark floors, which only show when seen from above.
+  const bool grid = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f < 0.2f && top < eye.y;
+  // Away from the eye (the walls) the angle to it changes slowly across a face: the
+  // corners' light will do.
+  const bool far = Vector3::Distance(nearest, eye) > kCornersOnlyBeyond;
+  *plainKind = grid ? kLitGrid : far ? kLitFar : 0;
+  *pointKind = grid ? kLitGridPoint : kLitPoint;
 }
 
 void SceneRenderer::SortItems() {

@@ -111,6 +111,10 @@ class SceneRenderer {
   // Every renderer the camera sees, as items in opaque_, additive_ or blended_ (and, on a
   // software renderer, the glowing ones whole in haloSources_).
   void CollectItems(engine::RenderingSystem* rs, const engine::Camera& cam, engine::Vector3 eye, const FrameLights& lights);
+  // On a software renderer, the kinds of a lit surface (kind 0) without and with the point
+  // light on it: the floor's grid, or the corners' light only when it is far from the eye.
+  static void LitKinds(const GpuMesh& g, const Mat4& world, engine::Vector3 centre, engine::Color colour,
+                       engine::Vector3 eye, int* plainKind, int* pointKind);
   void SortItems();
   void SortBatches(std::vector<Item>& items, bool backToFront) const;
   void SetArenaUniforms(const CameraView& view, const FrameLights& lights, engine::Color fog, double time);
