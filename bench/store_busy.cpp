@@ -14,6 +14,7 @@
 
 #include "../tests/platform/ForeignWriteLock.h"
 #include "engine/Debug.h"
+#include "engine/StackTrace.h"
 #include "game/general/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
 
