@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/Debug.h"
+#include "engine/StackTrace.h"
 #include "engine/World.h"
 #include "ostrel/json/ToolkitJson.h"
 #include "ostrel/reporting/ReportingService.h"

@@ -14,7 +14,8 @@
 
 #include "../tests/platform/ForeignWriteLock.h"
 #include "engine/Debug.h"
-#include "platform/CreditWallet.h"
+#include "engine/StackTrace.h"
+#include "game/general/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
 
 namespace {

@@ -1,24 +1,20 @@
 // Fuzz target: the configuration server's reply, read into the reply envelope with the
-// toolkit's configuration record and with the game's own; what would be stored must read
-// back as the same record on the next launch.
+// toolkit's configuration record and with a record of another shape, as a game that adds
+// settings of its own would declare one; what would be stored must read back as the same
+// record on the next launch.
 #include <string>
 
 #include "FuzzSupport.h"
 #include "ostrel/initialiser/InitialiserResponse.h"
 #include "ostrel/initialiser/InitialiserResponseDetails.h"
 #include "ostrel/json/ToolkitJson.h"
-#if __has_include("general/InitialiserResponseDetails.h")
-#include "general/InitialiserResponseDetails.h"
-using GameRecord = Ostrel::InitialiserResponseDetails;
-#else
-// Until the game declares its record, one of the same shape stands in for it.
+// A game's own record: a field the toolkit's record does not have, of another type.
 struct GameRecord {
   bool ShowPromoVideo = false;
   static constexpr auto Fields() {
     return std::tuple{Ostrel::ToolkitLibrary::Field("ShowPromoVideo", &GameRecord::ShowPromoVideo)};
   }
 };
-#endif
 
 using namespace Ostrel::ToolkitLibrary;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 
 using namespace VantorGames;
 

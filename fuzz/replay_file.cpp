@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/CreditWallet.h"
-#include "replay/Replay.h"
+#include "game/general/CreditWallet.h"
+#include "game/replay/Replay.h"
 
 using namespace VantorGames::replay;
 

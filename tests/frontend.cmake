@@ -1,20 +1,10 @@
 # The window's tests read back PNGs and talk to SDL directly. The real-game window test
 # runs the whole lunder program in its process, so it links the app.
-if(TARGET test_frontend)
-  # The window runs under the program's own loop, as lunder runs it.
-  target_link_libraries(test_frontend PRIVATE lunder_app SDL2::SDL2 PkgConfig::SDL2_IMAGE)
-  # The share sheet is the platform's; the window lends it the screenshot.
-  if(TARGET lunder_platform)
-    target_link_libraries(test_frontend PRIVATE lunder_platform)
-    target_compile_definitions(test_frontend PRIVATE LUNDER_TEST_HAS_PLATFORM)
-  endif()
-endif()
-if(TARGET test_frontend_game)
-  if(TARGET lunder_app)
-    target_sources(test_frontend_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/frontend/WindowHarness.cpp
-                                              ${CMAKE_CURRENT_LIST_DIR}/frontend/Xvfb.cpp
-                                              ${CMAKE_CURRENT_LIST_DIR}/frontend/DemoScene.cpp)
-    target_include_directories(test_frontend_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/frontend)
-    target_link_libraries(test_frontend_game PRIVATE lunder_app SDL2::SDL2 PkgConfig::SDL2_IMAGE)
-  endif()
-endif()
+# The window runs under the program's own loop, as lunder runs it; the share sheet is the
+# platform's, and the window lends it the screenshot.
+target_link_libraries(test_frontend PRIVATE lunder_app lunder_platform SDL2::SDL2 PkgConfig::SDL2_IMAGE)
+target_sources(test_frontend_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/frontend/WindowHarness.cpp
+                                          ${CMAKE_CURRENT_LIST_DIR}/frontend/Xvfb.cpp
+                                          ${CMAKE_CURRENT_LIST_DIR}/frontend/DemoScene.cpp)
+target_include_directories(test_frontend_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/frontend)
+target_link_libraries(test_frontend_game PRIVATE lunder_app SDL2::SDL2 PkgConfig::SDL2_IMAGE)

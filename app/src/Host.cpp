@@ -33,16 +33,15 @@
 
 #include "platform/AdMediationStandIn.h"
 #include "platform/ConsentStandIn.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Http.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
 #include "ostrel/ToolkitManager.h"
-#include "platform/CreditWallet.h"
 #include "platform/RunStore.h"
-#include "replay/ReplaySystem.h"
-#include "scene/GameEntry.h"
+#include "game/replay/ReplaySystem.h"
+#include "game/scene/GameEntry.h"
 
 #ifndef LUNDER_ASSET_DIR
 #define LUNDER_ASSET_DIR "assets"

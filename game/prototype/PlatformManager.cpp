@@ -1,10 +1,10 @@
 // PlatformManager: lays the start piece and a queue of pieces ahead of the runner, then
 // moves the oldest piece to the front whenever the runner is far enough past it.
-#include "prototype/PlatformManager.h"
+#include "game/prototype/PlatformManager.h"
 #include "engine/World.h"
 #include "platform/Random.h"
-#include "prototype/Player.h"
-#include "prototype/Segment.h"
+#include "game/prototype/Player.h"
+#include "game/prototype/Segment.h"
 
 using engine::GameObject;
 using engine::Vector3;

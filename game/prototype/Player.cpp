@@ -1,6 +1,6 @@
 // Player: each frame it moves on, leans toward the surface below, and turns the input into
 // the jump and dash states; each physics step it pulls itself toward its own feet.
-#include "prototype/Player.h"
+#include "game/prototype/Player.h"
 #include "engine/Input.h"
 #include "engine/Rendering.h"
 #include "engine/Time.h"

@@ -4,11 +4,11 @@
 #include "engine/Physics.h"
 #include "engine/Rendering.h"
 #include "engine/World.h"
-#include "prototype/PlatformManager.h"
-#include "prototype/Player.h"
-#include "prototype/Segment.h"
-#include "scene/GameEntry.h"
-#include "scene/SceneKit.h"
+#include "game/prototype/PlatformManager.h"
+#include "game/prototype/Player.h"
+#include "game/prototype/Segment.h"
+#include "game/scene/GameEntry.h"
+#include "game/scene/SceneBuilders.h"
 
 namespace VantorGames {
 

@@ -3,7 +3,7 @@
 // then only what changed; float bits as varints of their XOR with the last value), so the
 // fixed frames of a headless hour shrink to a few kilobytes and a windowed hour stays far
 // below a megabyte.
-#include "replay/Replay.h"
+#include "game/replay/Replay.h"
 
 #include <zlib.h>
 
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 
 #ifndef LUNDER_VERSION
 #define LUNDER_VERSION "1.0.0"

@@ -1,6 +1,6 @@
 // ReplaySystem: the recorder and the player of runs, both working through the world's frame
 // tap, so a replay sees exactly the frame times and the input the recorded run saw.
-#include "replay/ReplaySystem.h"
+#include "game/replay/ReplaySystem.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,18 +13,18 @@
 #include "engine/Trace.h"
 #include "engine/Tween.h"
 #include "platform/Clock.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
 #include "platform/RunStore.h"
-#include "run/GameManager.h"
-#include "run/PlayerLunder.h"
-#include "run/TutorialManager.h"
-#include "screens/ContinueUIManager.h"
-#include "screens/LeaderUIManager.h"
-#include "screens/MenuUIManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/uiManager.h"
+#include "game/run/GameManager.h"
+#include "game/run/PlayerLunder.h"
+#include "game/run/TutorialManager.h"
+#include "game/screens/ContinueUIManager.h"
+#include "game/screens/LeaderUIManager.h"
+#include "game/screens/MenuUIManager.h"
+#include "game/screens/templates/WindowBuilders.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames::replay {
 
@@ -163,8 +163,8 @@ void ReplaySystem::TakeStartState(GameManager& gm) {
       s.animator = a->Remember();
     }
   }
-  s.arms = PlayerPrefs::GetString("ArmsPref", "LeatherArms0");
-  s.hands = PlayerPrefs::GetString("HandsPref", "HandsGloveFingerless0");
+  s.arms = platform::PlayerPrefs::GetString("ArmsPref", "LeatherArms0");
+  s.hands = platform::PlayerPrefs::GetString("HandsPref", "HandsGloveFingerless0");
   s.armsOn = gm.ArmsOn;
   s.bestLoops = gm.bestLoops;
   s.hintDrops = gm.tutorialInt;
@@ -522,8 +522,8 @@ void ReplaySystem::Finish(Ending ending) {
       t->tempTime = live_.tutorialTempTime;
     }
     if (PlayerLunder* p = gm->player.get()) {
-      p->SetArms(PlayerPrefs::GetString("ArmsPref", "LeatherArms0"));
-      p->SetHands(PlayerPrefs::GetString("HandsPref", "HandsGloveFingerless0"));
+      p->SetArms(platform::PlayerPrefs::GetString("ArmsPref", "LeatherArms0"));
+      p->SetHands(platform::PlayerPrefs::GetString("HandsPref", "HandsGloveFingerless0"));
     }
   }
   if (ui) ui->LaunchMainMenu(true);

@@ -20,7 +20,7 @@
 #include "engine/GameObject.h"
 #include "engine/UI.h"
 #include "engine/World.h"
-#include "replay/Replay.h"
+#include "game/replay/Replay.h"
 
 namespace VantorGames {
 class GameManager;

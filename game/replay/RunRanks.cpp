@@ -1,5 +1,5 @@
 // Ordinals per language and the game-over rank line.
-#include "replay/RunRanks.h"
+#include "game/replay/RunRanks.h"
 
 #include "platform/Localisation.h"
 

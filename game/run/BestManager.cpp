@@ -1,6 +1,6 @@
 // BestManager: formats the localised "Best" line with the best loop count.
 // The format text carries the number's place as {0}.
-#include "run/BestManager.h"
+#include "game/run/BestManager.h"
 #include <string>
 #include "platform/Localisation.h"
 

@@ -1,6 +1,6 @@
 // Constants: the download link comes from the deployment settings, so another store's
 // build changes a file rather than the code.
-#include "run/Constants.h"
+#include "game/run/Constants.h"
 #include "platform/GameSettings.h"
 
 namespace VantorGames {

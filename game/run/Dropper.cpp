@@ -1,16 +1,16 @@
 // Dropper: choosing a layout for a run, bringing its blocks down one per loop, and lifting
 // them back for the next run.
-#include "run/Dropper.h"
+#include "game/run/Dropper.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "ostrel/utilities/Utilities.h"
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 #include "platform/CameraShake.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
-#include "run/GameManager.h"
+#include "game/run/GameManager.h"
 
 namespace VantorGames {
 
@@ -35,7 +35,7 @@ engine::ColorTarget* ColourOf(GameObject* obj) {
 
 void VibrateLightly() {
   using Ostrel::ToolkitLibrary::Utilities;
-  if (Utilities::IsVibrationAvailable() && PlayerPrefs::GetInt("Vibration", 1) == 1)
+  if (Utilities::IsVibrationAvailable() && platform::PlayerPrefs::GetInt("Vibration", 1) == 1)
     Utilities::Vibrate(Ostrel::ToolkitLibrary::ImpactFeedback::Light);
 }
 
@@ -146,7 +146,7 @@ engine::Routine Dropper::LightningStrike(Ref<GameObject> b) {
 }
 
 void Dropper::shake() {
-  if (PlayerPrefs::GetInt("Shake", 1) == 1) CameraShake::ShakeAll();
+  if (platform::PlayerPrefs::GetInt("Shake", 1) == 1) platform::CameraShake::ShakeAll();
   if (!blockBlur) return;
   Ref<Dropper> self(this);
   Tweens::ScaleY(*blockBlur, 0, 0.2f).SetEase(engine::Ease::InCubic).SetOnComplete([self] {

@@ -1,6 +1,6 @@
 // GameManager: start-up, intro, run start, loops, deaths and continues, the arena colour
 // and the credit counter. The screens read its counters and call its operations.
-#include "run/GameManager.h"
+#include "game/run/GameManager.h"
 #include <charconv>
 #include <string>
 #include "engine/Debug.h"
@@ -11,18 +11,18 @@
 #include "ostrel/ads/Advertising.h"
 #include "ostrel/initialiser/InitialiserService.h"
 #include "ostrel/reporting/ReportingService.h"
-#include "platform/AudioCues.h"
-#include "platform/CreditWallet.h"
+#include "game/general/AudioCues.h"
+#include "game/general/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
-#include "replay/ReplaySystem.h"
-#include "run/BestManager.h"
-#include "run/Constants.h"
-#include "run/Dropper.h"
-#include "run/PlayerLunder.h"
-#include "run/TutorialManager.h"
-#include "run/floorBright.h"
-#include "run/lunderGate.h"
-#include "screens/uiManager.h"
+#include "game/replay/ReplaySystem.h"
+#include "game/run/BestManager.h"
+#include "game/run/Constants.h"
+#include "game/run/Dropper.h"
+#include "game/run/PlayerLunder.h"
+#include "game/run/TutorialManager.h"
+#include "game/run/floorBright.h"
+#include "game/run/lunderGate.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames {
 
@@ -73,15 +73,15 @@ void GameManager::OnDestroy() {
 
 engine::Routine GameManager::StartUp() {
   using Ostrel::ToolkitLibrary::Advertising;
-  ArmsOn = PlayerPrefs::GetInt("ShowHands", 1) == 1;
-  const bool music = PlayerPrefs::GetInt("music", 1) == 1;
-  const bool sfx = PlayerPrefs::GetInt("sfx", 1) == 1;
+  ArmsOn = platform::PlayerPrefs::GetInt("ShowHands", 1) == 1;
+  const bool music = platform::PlayerPrefs::GetInt("music", 1) == 1;
+  const bool sfx = platform::PlayerPrefs::GetInt("sfx", 1) == 1;
   AudioCues::SetCategoryVolume("music", music ? 0.7f : 0.01f);
   AudioCues::SetCategoryVolume("sfx", sfx ? 1.f : 0.01f);
   AudioCues::SetCategoryVolume("3D", 0.01f);
   SetShown(continueObj, false);
   if (lunderGateObj) _lunderGate = lunderGateObj->GetComponent<lunderGate>();
-  bestLoops = PlayerPrefs::GetInt("Highscore", 0);
+  bestLoops = platform::PlayerPrefs::GetInt("Highscore", 0);
   SetBest();
   if (UIManager) SetShown(UIManager->UICanvasLoading, true);
   _remoteTimeScale = Timing;
@@ -182,15 +182,14 @@ void GameManager::Intro() {
 
 void GameManager::IntroComplete() {
   if (UIManager) UIManager->LaunchMainMenu(false);
-  AudioCues::SetCategoryVolume("3D", PlayerPrefs::GetInt("sfx", 1) == 1 ? 1.f : 0.01f);
+  AudioCues::SetCategoryVolume("3D", platform::PlayerPrefs::GetInt("sfx", 1) == 1 ? 1.f : 0.01f);
   ShowCredits(CreditWallet::GetCurrency(kCredits));
   SetShown(creditText, true);
   SetShown(creditImage, true);
   if (floorLight) floorLight->StartFloor();
 }
 
-void GameManager::Initiate() {
-  if (player) player->Ready = true;
+void GameManager::ResetRun(void (*bringBack)(PlayerLunder&)) {
   loops = 0;
   _index = 0;
   _tempTime = 1;
@@ -199,15 +198,20 @@ void GameManager::Initiate() {
   if (dropper) dropper->InitiateBlocks();
   if (player) {
     player->IsDead = false;
-    player->PlayerInt();
+    bringBack(*player);
   }
   gameover = false;
-  _gamePlaying = false;
   ApplyGlowColour();
   if (_lunderGate) _lunderGate->restart();
   _currentrun = 0;
   jumps = 0;
   bestrun = 0;
+}
+
+void GameManager::Initiate() {
+  if (player) player->Ready = true;
+  _gamePlaying = false;
+  ResetRun([](PlayerLunder& runner) { runner.PlayerInt(); });
   SetShown(particles, true);
   SetShown(particles50, false);
   ShowCredits(CreditWallet::GetCurrency(kCredits));
@@ -217,23 +221,10 @@ void GameManager::StartGame() {
   replay::ReplaySystem::RunStarting(*this);
   _gamePlaying = true;
   ShowAds = true;
-  loops = 0;
-  _index = 0;
-  _tempTime = 1;
-  continues = 1;
-  MoveRunnerToLapStart();
-  if (dropper) dropper->InitiateBlocks();
-  if (player) {
-    player->IsDead = false;
-    player->Ready = false;
-    player->PlayerGo();
-  }
-  gameover = false;
-  ApplyGlowColour();
-  if (_lunderGate) _lunderGate->restart();
-  _currentrun = 0;
-  jumps = 0;
-  bestrun = 0;
+  ResetRun([](PlayerLunder& runner) {
+    runner.Ready = false;
+    runner.PlayerGo();
+  });
   ShowCredits(CreditWallet::GetCurrency(kCredits));
   if (player) {
     if (ArmsOn)
@@ -408,16 +399,16 @@ void GameManager::getHighScore() {
   // A replayed run ends here: no game over, nothing stored.
   if (!replay::ReplaySystem::RunEnding(*this)) return;
   if (UIManager) UIManager->GameOver(true);
-  const std::int32_t stored = PlayerPrefs::GetInt("Highscore", 0);
+  const std::int32_t stored = platform::PlayerPrefs::GetInt("Highscore", 0);
   if (continues == 1 && _bestCleanScore < loops) {
     _bestCleanScore = loops;
-    PlayerPrefs::SetInt(Constants::BestCleanScorePref, loops);
+    platform::PlayerPrefs::SetInt(Constants::BestCleanScorePref, loops);
   }
   if (stored < loops) {
-    PlayerPrefs::SetInt("Highscore", loops);
-    PlayerPrefs::Save();
+    platform::PlayerPrefs::SetInt("Highscore", loops);
+    platform::PlayerPrefs::Save();
   }
-  bestLoops = PlayerPrefs::GetInt("Highscore", 0);
+  bestLoops = platform::PlayerPrefs::GetInt("Highscore", 0);
   GameMode = VantorGames::GameMode::None;
 }
 

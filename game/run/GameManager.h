@@ -10,7 +10,7 @@
 #include "engine/Rendering.h"
 #include "engine/Routine.h"
 #include "engine/UI.h"
-#include "run/GameMode.h"
+#include "game/run/GameMode.h"
 
 namespace VantorGames {
 
@@ -98,6 +98,8 @@ class GameManager : public engine::Component {
   void IntroComplete();
   void ApplyGlowColour();
   void MoveRunnerToLapStart();
+  // The state every run begins from; `bringBack` readies the runner after the blocks.
+  void ResetRun(void (*bringBack)(PlayerLunder&));
   void ShowCredits(std::int32_t balance);
   std::int32_t ShownCredits() const;
   void CreditEarned(std::int32_t balance);

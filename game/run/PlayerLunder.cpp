@@ -1,6 +1,6 @@
 // PlayerLunder: runner motion, the tap-to-jump and landing test, and the arm and camera poses.
 // Motion and jumps act only while the runner is neither dead nor held by the controller.
-#include "run/PlayerLunder.h"
+#include "game/run/PlayerLunder.h"
 #include "engine/Debug.h"
 #include "engine/Input.h"
 #include "engine/Resources.h"
@@ -8,10 +8,10 @@
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "ostrel/utilities/Utilities.h"
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 #include "platform/CameraShake.h"
 #include "platform/PlayerPrefs.h"
-#include "run/GameManager.h"
+#include "game/run/GameManager.h"
 
 namespace VantorGames {
 
@@ -38,8 +38,8 @@ void PlayerLunder::Awake() {
 void PlayerLunder::Start() {
   _rigidbody = gameObject().GetComponent<engine::Rigidbody>();
   _animation = gameObject().GetComponent<engine::Animation>();
-  SetArms(PlayerPrefs::GetString("ArmsPref", "LeatherArms0"));
-  SetHands(PlayerPrefs::GetString("HandsPref", "HandsGloveFingerless0"));
+  SetArms(platform::PlayerPrefs::GetString("ArmsPref", "LeatherArms0"));
+  SetHands(platform::PlayerPrefs::GetString("HandsPref", "HandsGloveFingerless0"));
   IsDead = true;
   Ready = false;
   _grounded = true;
@@ -65,7 +65,7 @@ void PlayerLunder::Update() {
       _hold += dt;
       if (_hold > _remoteHoldTime) _grounded = false;
     } else if (hit.gameObject() && hit.gameObject()->CompareTag("floor") && !_grounded) {
-      if (Ostrel::ToolkitLibrary::Utilities::IsVibrationAvailable() && PlayerPrefs::GetInt("Vibration", 1) == 1)
+      if (Ostrel::ToolkitLibrary::Utilities::IsVibrationAvailable() && platform::PlayerPrefs::GetInt("Vibration", 1) == 1)
         Ostrel::ToolkitLibrary::Utilities::Vibrate(Ostrel::ToolkitLibrary::ImpactFeedback::Light);
       _hold = 0;
       AudioCues::Play("land", transform());
@@ -216,7 +216,7 @@ void PlayerLunder::Dead() {
     Tweens::MoveLocalZ(*CameraObj, -5.43f, 0.5f).SetEase(Ease::OutQuad);
     Tweens::MoveLocalY(*CameraObj, 1.6f, 0.5f).SetEase(Ease::OutQuad);
   }
-  if (PlayerPrefs::GetInt("Shake", 1) == 1) CameraShake::ShakeAll();
+  if (platform::PlayerPrefs::GetInt("Shake", 1) == 1) platform::CameraShake::ShakeAll();
 }
 
 void PlayerLunder::StopRunning() {

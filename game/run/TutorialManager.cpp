@@ -1,6 +1,6 @@
 // TutorialManager: shows a message at the tutorial trigger on the first two loops, slows
 // the game while it is up, and stores the progress when the player dismisses it.
-#include "run/TutorialManager.h"
+#include "game/run/TutorialManager.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "platform/Localisation.h"
@@ -12,7 +12,7 @@ namespace VantorGames {
 
 void TutorialManager::Start() {
   Hide();
-  tutorialInt = PlayerPrefs::GetInt("Tutorial", 0);
+  tutorialInt = platform::PlayerPrefs::GetInt("Tutorial", 0);
 }
 
 void TutorialManager::Hide() {
@@ -51,8 +51,8 @@ void TutorialManager::tutGo() {
   Hide();
   if (tempTime > 0) engine::Time::SetTimeScale(tempTime);
   _slowMotion = false;
-  PlayerPrefs::SetInt("Tutorial", tutorialInt);
-  PlayerPrefs::Save();
+  platform::PlayerPrefs::SetInt("Tutorial", tutorialInt);
+  platform::PlayerPrefs::Save();
 }
 
 void TutorialManager::tutClear() {

@@ -1,6 +1,6 @@
 // flash: starts its endless ping-pong colour tween when first started.
 // Transparent white keeps the element's hue while it fades.
-#include "run/flash.h"
+#include "game/run/flash.h"
 #include "engine/GameObject.h"
 #include "engine/Tween.h"
 

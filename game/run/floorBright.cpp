@@ -1,9 +1,9 @@
 // floorBright: a restart-looped sweep down to y = -0.6 each second, with its buzz placed
 // at the light.
-#include "run/floorBright.h"
+#include "game/run/floorBright.h"
 #include "engine/GameObject.h"
 #include "engine/Tween.h"
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 
 namespace VantorGames {
 

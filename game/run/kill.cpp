@@ -1,7 +1,7 @@
 // kill: hands a contact with a block's deadly volume to the controller.
 // The controller decides whether this contact is the run's first death.
-#include "run/kill.h"
-#include "run/GameManager.h"
+#include "game/run/kill.h"
+#include "game/run/GameManager.h"
 
 namespace VantorGames {
 

@@ -1,15 +1,15 @@
 // lunderGate: the logo during the intro, the loop counter during a run, and the hand-off of
 // each passage to the controller.
-#include "run/lunderGate.h"
+#include "game/run/lunderGate.h"
 #include <memory>
 #include <string>
 #include "engine/GameObject.h"
 #include "engine/Tween.h"
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 #include "platform/Localisation.h"
 
 using platform::Localisation;
-#include "run/GameManager.h"
+#include "game/run/GameManager.h"
 
 namespace VantorGames {
 

@@ -1,8 +1,8 @@
 // tutorial: forwards the runner's arrival at the trigger to the tutorial manager.
 // The manager decides whether this loop shows a message.
-#include "run/tutorial.h"
-#include "run/GameManager.h"
-#include "run/TutorialManager.h"
+#include "game/run/tutorial.h"
+#include "game/run/GameManager.h"
+#include "game/run/TutorialManager.h"
 
 namespace VantorGames {
 

@@ -1,11 +1,12 @@
 // GameEntry: what the lunder program calls to set up the game — resources, the scene, and
 // the built-in bot — so headless and windowed runs start the game the same way.
-#include "scene/GameEntry.h"
+#include "game/scene/GameEntry.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
-#include "scene/AutoplayBot.h"
-#include "scene/GameScene.h"
+#include "game/general/AudioCues.h"
+#include "game/autoplay/AutoplayBot.h"
+#include "game/scene/GameScene.h"
 
 namespace VantorGames {
 
@@ -18,7 +19,10 @@ AutoplayBot& Bot(engine::World& world) {
 }
 }  // namespace
 
-void RegisterGameResources() { scene::RegisterSceneTemplates(); }
+void RegisterGameResources() {
+  scene::RegisterSceneTemplates();
+  AudioCues::UseSoundDevice();
+}
 
 void BuildGameScene(engine::World& world) { scene::BuildArena(world); }
 

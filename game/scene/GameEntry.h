@@ -9,8 +9,9 @@ namespace engine { class World; }
 
 namespace VantorGames {
 
-// Templates ("Arms/...", "Hands/...", windows) and assets the game loads by path.
-// Idempotent; call before building a scene.
+// Templates ("Arms/...", "Hands/...", windows) and assets the game loads by path, and its
+// sounds for the sound device. Idempotent; call before building a scene and before the
+// window opens the sound device.
 void RegisterGameResources();
 
 // Builds the arena and every scene object of the game into the world (scene "game").

@@ -1,6 +1,6 @@
 // GameScene: the arena and everything in it, built in code. Object names follow the fields
 // that hold them, because traces and scripts address objects by name.
-#include "scene/GameScene.h"
+#include "game/scene/GameScene.h"
 #include <string>
 #include <vector>
 #include "engine/Animation.h"
@@ -9,21 +9,21 @@
 #include "engine/Rendering.h"
 #include "engine/Resources.h"
 #include "engine/UI.h"
-#include "run/BestManager.h"
-#include "run/Dropper.h"
-#include "run/GameManager.h"
-#include "run/PlayerLunder.h"
-#include "run/TutorialManager.h"
-#include "run/flash.h"
-#include "run/floorBright.h"
-#include "run/kill.h"
-#include "run/lunderGate.h"
-#include "run/tutorial.h"
-#include "scene/ArenaData.h"
-#include "scene/Garments.h"
-#include "scene/SceneKit.h"
-#include "screens/Screens.h"
-#include "screens/uiManager.h"
+#include "game/run/BestManager.h"
+#include "game/run/Dropper.h"
+#include "game/run/GameManager.h"
+#include "game/run/PlayerLunder.h"
+#include "game/run/TutorialManager.h"
+#include "game/run/flash.h"
+#include "game/run/floorBright.h"
+#include "game/run/kill.h"
+#include "game/run/lunderGate.h"
+#include "game/run/tutorial.h"
+#include "game/scene/ArenaData.h"
+#include "game/scene/Garments.h"
+#include "game/scene/SceneBuilders.h"
+#include "game/screens/Screens.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames::scene {
 

@@ -1,13 +1,13 @@
 // Garments: procedural sleeves and gloves. Each garment gets a cut of its own (number of
 // faces, taper, cuff) so the store's choices differ in shape as well as colour.
-#include "scene/Garments.h"
+#include "game/scene/Garments.h"
 #include <cmath>
 #include <map>
 #include <vector>
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
-#include "platform/CreditWallet.h"
-#include "scene/SceneKit.h"
+#include "game/general/CreditWallet.h"
+#include "game/scene/SceneBuilders.h"
 
 namespace VantorGames::scene {
 

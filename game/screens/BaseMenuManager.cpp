@@ -1,6 +1,6 @@
 // BaseMenuManager: out-of-line destructor, so the mark's type information lives in one
 // object file and the screens' dynamic casts agree on it.
-#include "screens/BaseMenuManager.h"
+#include "game/screens/BaseMenuManager.h"
 
 namespace VantorGames {
 

@@ -1,17 +1,17 @@
 // ContinueUIManager: the countdown, the pay path and the advertisement path of the offer
 // after a crash. The countdown is a value tween on the screen's own object, so stopping it
 // is cancelling that object's tweens.
-#include "screens/ContinueUIManager.h"
+#include "game/screens/ContinueUIManager.h"
 #include <string>
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "ostrel/ads/Advertising.h"
-#include "platform/AudioCues.h"
-#include "platform/CreditWallet.h"
+#include "game/general/AudioCues.h"
+#include "game/general/CreditWallet.h"
 #include "platform/Localisation.h"
-#include "run/GameManager.h"
-#include "screens/ShopUIManager.h"
-#include "screens/uiManager.h"
+#include "game/run/GameManager.h"
+#include "game/screens/ShopUIManager.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames {
 

@@ -1,22 +1,22 @@
 // GameOverUIManager: fills both layouts with the run's figures, blinks a new best, keeps
 // the layout matching the device's orientation, and sends the buttons on.
-#include "screens/GameOverUIManager.h"
-#include "replay/ReplaySystem.h"
-#include "replay/RunRanks.h"
+#include "game/screens/GameOverUIManager.h"
+#include "game/replay/ReplaySystem.h"
+#include "game/replay/RunRanks.h"
 #include <cstdio>
 #include "engine/Animation.h"
 #include "engine/Device.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
-#include "platform/AudioCues.h"
-#include "platform/CreditWallet.h"
+#include "game/general/AudioCues.h"
+#include "game/general/CreditWallet.h"
 #include "platform/Localisation.h"
 #include "platform/PlayerPrefs.h"
-#include "run/GameManager.h"
-#include "screens/Reveal.h"
-#include "screens/ShopUIManager.h"
-#include "screens/iOSReviewRequest.h"
-#include "screens/uiManager.h"
+#include "game/run/GameManager.h"
+#include "game/screens/Reveal.h"
+#include "game/screens/ShopUIManager.h"
+#include "game/screens/iOSReviewRequest.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames {
 
@@ -45,7 +45,7 @@ T* At(const std::vector<Ref<T>>& items, std::size_t i) {
   return i < items.size() ? items[i].get() : nullptr;
 }
 
-bool IsOn(const char* key) { return PlayerPrefs::GetInt(key, 1) == 1; }
+bool IsOn(const char* key) { return platform::PlayerPrefs::GetInt(key, 1) == 1; }
 }  // namespace
 
 std::string GameOverUIManager::VelocityText(std::int32_t loops) {
@@ -122,9 +122,9 @@ void GameOverUIManager::Start() {
 
   AudioCues::Play("load");
 
-  if (CreditWallet::GetCurrency(CreditWallet::kCredits) >= 5 && PlayerPrefs::GetInt("Tutorial", 0) <= 2) {
-    PlayerPrefs::SetInt("Tutorial", 3);
-    PlayerPrefs::Save();
+  if (CreditWallet::GetCurrency(CreditWallet::kCredits) >= 5 && platform::PlayerPrefs::GetInt("Tutorial", 0) <= 2) {
+    platform::PlayerPrefs::SetInt("Tutorial", 3);
+    platform::PlayerPrefs::Save();
   }
 
   AudioCues::SetCategoryVolume("music", IsOn("music") ? 1.f : 0.01f);

@@ -7,7 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
 #include "engine/UI.h"
-#include "screens/BaseMenuManager.h"
+#include "game/screens/BaseMenuManager.h"
 
 namespace VantorGames {
 

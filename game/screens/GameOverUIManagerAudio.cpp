@@ -2,13 +2,13 @@
 // result through the share sheet, and rating the game in its store.
 #include "engine/Animation.h"
 #include "engine/Device.h"
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 #include "platform/Localisation.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Share.h"
-#include "run/Constants.h"
-#include "run/GameManager.h"
-#include "screens/GameOverUIManager.h"
+#include "game/run/Constants.h"
+#include "game/run/GameManager.h"
+#include "game/screens/GameOverUIManager.h"
 
 namespace VantorGames {
 
@@ -48,19 +48,19 @@ void GameOverUIManager::HideAudio() {
 
 void GameOverUIManager::ToggleAudio(int source) {
   // Any value other than 1 reads as off, and a press turns it into a plain 1.
-  const bool music = PlayerPrefs::GetInt("music", 1) == 1;
-  const bool sfx = PlayerPrefs::GetInt("sfx", 1) == 1;
+  const bool music = platform::PlayerPrefs::GetInt("music", 1) == 1;
+  const bool sfx = platform::PlayerPrefs::GetInt("sfx", 1) == 1;
   if (source == 1) {
     const float volume = sfx ? kOffVolume : 1.f;
     AudioCues::SetCategoryVolume("sfx", volume);
     AudioCues::SetCategoryVolume("3D", volume);
-    PlayerPrefs::SetInt("sfx", sfx ? 0 : 1);
+    platform::PlayerPrefs::SetInt("sfx", sfx ? 0 : 1);
   } else if (source == 0) {
     AudioCues::SetCategoryVolume("music", music ? kOffVolume : 1.f);
-    PlayerPrefs::SetInt("music", music ? 0 : 1);
+    platform::PlayerPrefs::SetInt("music", music ? 0 : 1);
   }
   audioButtonControl();
-  PlayerPrefs::Save();
+  platform::PlayerPrefs::Save();
 }
 
 std::string GameOverUIManager::ShareText() const {

@@ -1,11 +1,11 @@
 // GarmentIAPItem: binds a garment's record to its view and redraws the view from the
 // wallet: requirement while unmet, price and buy button while not owned.
-#include "screens/GarmentIAPItem.h"
+#include "game/screens/GarmentIAPItem.h"
 #include <cctype>
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 #include "platform/Localisation.h"
-#include "run/GameManager.h"
-#include "screens/StoreUIManager.h"
+#include "game/run/GameManager.h"
+#include "game/screens/StoreUIManager.h"
 
 namespace VantorGames {
 

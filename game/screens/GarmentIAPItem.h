@@ -4,7 +4,7 @@
 #include <string>
 #include "engine/GameObject.h"
 #include "engine/UI.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 
 namespace VantorGames {
 

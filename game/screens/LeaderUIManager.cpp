@@ -1,7 +1,7 @@
 // LeaderUIManager: the one clip event tells an opening that has just begun from a closing
 // that has come back to the first frame; only the second removes the window. The list is
 // read from the run store when the window starts.
-#include "screens/LeaderUIManager.h"
+#include "game/screens/LeaderUIManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,13 +9,13 @@
 
 #include "engine/Animation.h"
 #include "engine/World.h"
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 #include "platform/Clock.h"
 #include "platform/Localisation.h"
 #include "platform/RunStore.h"
-#include "replay/ReplaySystem.h"
-#include "run/GameManager.h"
-#include "screens/uiManager.h"
+#include "game/replay/ReplaySystem.h"
+#include "game/run/GameManager.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames {
 

@@ -1,14 +1,14 @@
 // MenuUIManager: the menu's start-up (focus, best label, reveal cascade, hand pulse) and
 // its buttons. The cascade hides everything first so the controls pop in one by one.
-#include "screens/MenuUIManager.h"
+#include "game/screens/MenuUIManager.h"
 #include <functional>
 #include "engine/Tween.h"
 #include "engine/World.h"
-#include "platform/AudioCues.h"
-#include "screens/Reveal.h"
-#include "screens/ShopUIManager.h"
-#include "screens/StoreUIManager.h"
-#include "screens/uiManager.h"
+#include "game/general/AudioCues.h"
+#include "game/screens/Reveal.h"
+#include "game/screens/ShopUIManager.h"
+#include "game/screens/StoreUIManager.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames {
 

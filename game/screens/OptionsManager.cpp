@@ -1,18 +1,18 @@
 // OptionsManager: loads the switches without reacting to them, then stores and applies
 // each change; closing saves the store and goes back where the player came from.
-#include "screens/OptionsManager.h"
+#include "game/screens/OptionsManager.h"
 #include "engine/Device.h"
 #include "engine/World.h"
 #include "ostrel/ads/Advertising.h"
 #include "ostrel/utilities/Utilities.h"
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 #include "platform/CameraShake.h"
 #include "platform/GameSettings.h"
 #include "platform/PlayerPrefs.h"
-#include "run/Constants.h"
-#include "run/GameManager.h"
-#include "run/PlayerLunder.h"
-#include "screens/uiManager.h"
+#include "game/run/Constants.h"
+#include "game/run/GameManager.h"
+#include "game/run/PlayerLunder.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames {
 
@@ -21,7 +21,7 @@ using Ostrel::ToolkitLibrary::Utilities;
 namespace {
 constexpr float kOffVolume = 0.01f;  // off is nearly silent, never 0
 
-bool IsOn(const char* key) { return PlayerPrefs::GetInt(key, 1) == 1; }
+bool IsOn(const char* key) { return platform::PlayerPrefs::GetInt(key, 1) == 1; }
 void Load(const engine::Ref<engine::Toggle>& toggle, bool on) {
   if (toggle) toggle->SetIsOn(on);
 }
@@ -57,7 +57,7 @@ void OptionsManager::Start() {
 void OptionsManager::ShowHands_OnChange(bool value) {
   if (_init) return;
   AudioCues::Play("affirm1");
-  PlayerPrefs::SetInt("ShowHands", value ? 1 : 0);
+  platform::PlayerPrefs::SetInt("ShowHands", value ? 1 : 0);
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
   gm->ArmsOn = value;
@@ -74,20 +74,20 @@ void OptionsManager::ShowHands_OnChange(bool value) {
 void OptionsManager::Shake_OnChange(bool value) {
   if (_init) return;
   AudioCues::Play("affirm1");
-  PlayerPrefs::SetInt("Shake", value ? 1 : 0);
-  if (value) CameraShake::ShakeAll();
+  platform::PlayerPrefs::SetInt("Shake", value ? 1 : 0);
+  if (value) platform::CameraShake::ShakeAll();
 }
 
 void OptionsManager::Vibration_OnChange(bool value) {
   if (_init) return;
-  PlayerPrefs::SetInt("Vibration", value ? 1 : 0);
+  platform::PlayerPrefs::SetInt("Vibration", value ? 1 : 0);
   AudioCues::Play("affirm1");
 }
 
 void OptionsManager::Music_OnChange(bool value) {
   if (_init) return;
   AudioCues::SetCategoryVolume("music", value ? 1.f : kOffVolume);
-  PlayerPrefs::SetInt("music", value ? 1 : 0);
+  platform::PlayerPrefs::SetInt("music", value ? 1 : 0);
   AudioCues::Play("affirm1");
 }
 
@@ -96,7 +96,7 @@ void OptionsManager::SFX_OnChange(bool value) {
   const float volume = value ? 1.f : kOffVolume;
   AudioCues::SetCategoryVolume("sfx", volume);
   AudioCues::SetCategoryVolume("3D", volume);
-  PlayerPrefs::SetInt("sfx", value ? 1 : 0);
+  platform::PlayerPrefs::SetInt("sfx", value ? 1 : 0);
   AudioCues::Play("affirm1");
 }
 
@@ -104,7 +104,7 @@ void OptionsManager::SFX_OnChange(bool value) {
 // Buttons
 // ---------------------------------------------------------------------------------------
 void OptionsManager::Close_OnClick() {
-  PlayerPrefs::Save();
+  platform::PlayerPrefs::Save();
   if (uiManager* ui = uiManager::Instance()) {
     if (fromMenu)
       ui->LaunchMainMenu(true);

@@ -1,4 +1,4 @@
-#include "screens/Reveal.h"
+#include "game/screens/Reveal.h"
 
 #include "engine/Transform.h"
 #include "platform/Random.h"

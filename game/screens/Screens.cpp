@@ -1,10 +1,10 @@
 // Screens: the window templates and the screen manager object the scene places. The shop
 // is built as a template too, so its manager wakes only after its window exists.
-#include "screens/Screens.h"
+#include "game/screens/Screens.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
-#include "screens/templates/Windows.h"
-#include "screens/uiManager.h"
+#include "game/screens/templates/Windows.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames {
 

@@ -1,6 +1,6 @@
 // SetCanvasSize: refits its page to the safe area each frame; the toolkit does the fitting
 // so every game of the maker lays out notches the same way.
-#include "screens/SetCanvasSize.h"
+#include "game/screens/SetCanvasSize.h"
 #include "ostrel/utilities/Utilities.h"
 
 namespace VantorGames {

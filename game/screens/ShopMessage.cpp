@@ -1,7 +1,7 @@
 // ShopMessage: re-tints its panel on every showing, since the arena colour changes between
 // openings of the shop.
-#include "screens/ShopMessage.h"
-#include "run/GameManager.h"
+#include "game/screens/ShopMessage.h"
+#include "game/run/GameManager.h"
 
 namespace VantorGames {
 

@@ -1,12 +1,12 @@
 // ShopUIManager: opening, closing and the advertisement reward of the credits shop. The
 // clip "shop" carries one event at its first frame; the flag `showing` tells whether that
 // event marks an opening that has just begun or a closing that has run back to the start.
-#include "screens/ShopUIManager.h"
+#include "game/screens/ShopUIManager.h"
 #include "engine/Animation.h"
 #include "ostrel/ads/Advertising.h"
-#include "platform/AudioCues.h"
-#include "platform/CreditWallet.h"
-#include "run/GameManager.h"
+#include "game/general/AudioCues.h"
+#include "game/general/CreditWallet.h"
+#include "game/run/GameManager.h"
 
 namespace VantorGames {
 

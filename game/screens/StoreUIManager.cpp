@@ -1,14 +1,14 @@
 // StoreUIManager: the garment store's windows, stepping through a department within the
 // garments' unlock requirements, and keeping or undoing the choice on the way out.
-#include "screens/StoreUIManager.h"
+#include "game/screens/StoreUIManager.h"
 #include "engine/World.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
-#include "run/BestManager.h"
-#include "run/Constants.h"
-#include "run/GameManager.h"
-#include "run/PlayerLunder.h"
-#include "screens/uiManager.h"
+#include "game/run/BestManager.h"
+#include "game/run/Constants.h"
+#include "game/run/GameManager.h"
+#include "game/run/PlayerLunder.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames {
 
@@ -84,7 +84,7 @@ const std::vector<Ref<GarmentIAPItem>>& StoreUIManager::HandsList() { return Con
 const std::vector<Ref<GarmentIAPItem>>& StoreUIManager::Configure(const Department& d) {
   if (!d.list.empty() || !d.container) return d.list;
   for (GarmentIAPItem* item : d.container->GetComponentsInChildren<GarmentIAPItem>(true)) d.list.emplace_back(item);
-  d.pos = IndexOf(d.list, PlayerPrefs::GetString(d.prefKey, d.prefDefault));
+  d.pos = IndexOf(d.list, platform::PlayerPrefs::GetString(d.prefKey, d.prefDefault));
   ShowAt(d);
   return d.list;
 }
@@ -168,8 +168,8 @@ void StoreUIManager::Bought(const GarmentIAPItem& item) {
     for (std::size_t i = 0; i < d.list.size(); ++i) {
       if (d.list[i].get() != &item) continue;
       d.pos = static_cast<std::int32_t>(i);
-      PlayerPrefs::SetString(d.prefKey, item.descriptionText());
-      PlayerPrefs::Save();
+      platform::PlayerPrefs::SetString(d.prefKey, item.descriptionText());
+      platform::PlayerPrefs::Save();
       return;
     }
   }
@@ -187,9 +187,9 @@ void StoreUIManager::Leave(const Department& d) {
   GarmentIAPItem* item = inRange ? d.list[static_cast<std::size_t>(d.pos)].get() : nullptr;
   if (item && CreditWallet::IsOwned(item->productId())) {
     // Stored with the preference store's next save.
-    PlayerPrefs::SetString(d.prefKey, item->descriptionText());
+    platform::PlayerPrefs::SetString(d.prefKey, item->descriptionText());
   } else {
-    d.pos = IndexOf(d.list, PlayerPrefs::GetString(d.prefKey, d.prefDefault));
+    d.pos = IndexOf(d.list, platform::PlayerPrefs::GetString(d.prefKey, d.prefDefault));
     ShowAt(d);
     Dress(d);
   }

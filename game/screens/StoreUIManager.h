@@ -7,7 +7,7 @@
 #include <vector>
 #include "engine/GameObject.h"
 #include "engine/UI.h"
-#include "screens/GarmentIAPItem.h"
+#include "game/screens/GarmentIAPItem.h"
 
 namespace VantorGames {
 

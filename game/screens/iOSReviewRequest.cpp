@@ -1,6 +1,6 @@
 // iOSReviewRequest: inert on Android and the desktop; a build for the iPhone store would
 // ask the system's review prompt here.
-#include "screens/iOSReviewRequest.h"
+#include "game/screens/iOSReviewRequest.h"
 
 namespace VantorGames {
 

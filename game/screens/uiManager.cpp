@@ -1,14 +1,14 @@
 // uiManager: window creation on demand and the two waits after a crash. The waits run on
 // this object, so a screen that asks for the next one and destroys itself in the same step
 // does not cancel the request.
-#include "screens/uiManager.h"
+#include "game/screens/uiManager.h"
 #include "engine/Debug.h"
 #include "engine/World.h"
-#include "platform/AudioCues.h"
-#include "run/GameManager.h"
-#include "screens/BaseMenuManager.h"
-#include "screens/ContinueUIManager.h"
-#include "screens/GameOverUIManager.h"
+#include "game/general/AudioCues.h"
+#include "game/run/GameManager.h"
+#include "game/screens/BaseMenuManager.h"
+#include "game/screens/ContinueUIManager.h"
+#include "game/screens/GameOverUIManager.h"
 
 namespace VantorGames {
 

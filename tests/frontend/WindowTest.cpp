@@ -395,7 +395,6 @@ TEST_F(Window, TheSoftwareQualityPathDrawsTheSameScene) {
 
 }  // namespace
 
-#ifdef LUNDER_TEST_HAS_PLATFORM
 #include "platform/Share.h"
 
 namespace {
@@ -422,4 +421,3 @@ TEST_F(Window, TheShareSheetGetsAPictureOfTheCurrentFrame) {
 }
 
 }  // namespace
-#endif

@@ -14,5 +14,6 @@
 #include "engine/Device.h"
 #include "engine/Debug.h"
 #include "engine/Exception.h"
+#include "engine/StackTrace.h"
 #include "engine/Trace.h"
 #include "engine/Tween.h"

@@ -12,277 +12,13 @@
 #include "engine/Animation.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "render/SceneShaders.h"
 
 namespace frontend {
 
 using engine::Vector3;
 
 namespace {
-
-// What every arena vertex program starts with: the mesh's vertex, the instance, and the
-// vertex in the world.
-constexpr const char* kInstanceInputs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 3) in vec4 iM0;
-layout(location = 4) in vec4 iM1;
-layout(location = 5) in vec4 iM2;
-layout(location = 6) in vec4 iM3;
-layout(location = 7) in vec4 iColor;
-layout(location = 8) in vec4 iParams;
-uniform mat4 uViewProj;
-
-vec4 worldPosition() { return mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0); }
-
-// Cofactors of the model's 3x3: the inverse transpose up to scale, so stretched boxes keep
-// true normals.
-vec3 worldNormal() {
-  vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
-  return mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal * sign(dot(c0, cross(c1, c2)));
-}
-)";
-
-constexpr const char* kMeshVertex = R"(
-out vec3 vWorld; out vec3 vNormal; out vec3 vLocal; out vec4 vColor; flat out vec4 vParams;
-void main() {
-  vec4 w = worldPosition();
-  vNormal = worldNormal();
-  vWorld = w.xyz;
-  vLocal = aPos;
-  vColor = iColor;
-  vParams = iParams;
-  gl_Position = uViewProj * w;
-}
-)";
-
-// The arena's surfaces as a GPU draws them: everything per pixel.
-constexpr const char* kMeshFragment = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec3 vLocal; in vec4 vColor; flat in vec4 vParams;
-uniform vec3 uEye;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uArena;
-uniform int uPointCount;
-uniform vec4 uPointPos[4];
-uniform vec3 uPointColor[4];
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform float uTime;
-layout(location = 0) out vec4 oColor;
-layout(location = 1) out vec4 oGlow;
-
-float gridLine(vec2 p, float width) {
-  vec2 g = abs(fract(p - 0.5) - 0.5) / max(fwidth(p), vec2(1e-4));
-  return 1.0 - min(min(g.x, g.y) / width, 1.0);
-}
-
-void main() {
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  vec3 toEye = uEye - vWorld;
-  float dist = length(toEye);
-  vec3 v = toEye / max(dist, 1e-4);
-  float ndv = max(dot(n, v), 0.0);
-  int mode = int(vParams.x + 0.5);
-  vec3 col;
-  vec3 glow = vec3(0.0);
-  if (mode == 3) {
-    // A glow shell around a glowing object: faint where seen edge on.
-    float x = dist * uFogDensity;
-    oColor = vec4(vColor.rgb, vColor.a * ndv * ndv * (1.0 - 0.55 * x * x / (1.0 + x * x)));
-    oGlow = vec4(0.0);
-    return;
-  }
-  if (mode == 2) {
-    // Glowing: full colour, a hotter core where it faces the eye.
-    col = vColor.rgb * (0.82 + 0.3 * ndv * ndv);
-    glow = vColor.rgb;
-  } else if (mode == 1) {
-    col = vColor.rgb;
-  } else {
-    vec3 lit = uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
-    for (int i = 0; i < uPointCount; ++i) {
-      vec3 d = uPointPos[i].xyz - vWorld;
-      float l = length(d);
-      float att = clamp(1.0 - l / max(uPointPos[i].w, 0.001), 0.0, 1.0);
-      lit += uPointColor[i] * att * att * max(dot(n, d / max(l, 1e-4)), 0.0);
-    }
-    // A soft light from the eye picks out what is close (the arms) without flattening
-    // the arena.
-    lit += vec3(0.55, 0.55, 0.6) * ndv * exp(-0.5 * dist);
-    col = vColor.rgb * lit;
-    // Dark surfaces catch the arena's glow at grazing angles; close by (the arms) the rim
-    // is strong, so the silhouette is outlined in neon.
-    float edge = 1.0 - ndv;
-    col += uArena * edge * edge * edge * (0.22 + 0.6 * exp(-0.8 * dist));
-    float lum = dot(vColor.rgb, vec3(0.3, 0.59, 0.11));
-    if (lum < 0.2) {
-      // Dark floors and walls carry a faint grid in the arena colour: it shows speed.
-      float line = 0.0;
-      if (n.y > 0.9) line = gridLine(vWorld.xz, 1.1);
-      else if (abs(n.y) < 0.2) line = gridLine(vec2(vWorld.z * 0.25, vWorld.y * 0.5), 1.0) * 0.6;
-      float fade = exp(-0.02 * dist);
-      col += uArena * line * 0.45 * fade;
-      glow += uArena * line * 0.3 * fade;
-      // A soft sheen of the arena colour on the floor, as if the glow were reflected.
-      if (n.y > 0.9) col += uArena * 0.05 * (0.6 + 0.4 * sin(vWorld.z * 0.3 - uTime * 2.0));
-    }
-  }
-  float x = dist * uFogDensity;
-  float fog = 1.0 - exp(-x * x);
-  if (mode == 2) fog *= 0.55;
-  col = mix(col, uFogColor, fog);
-  glow *= 1.0 - fog;
-  oColor = vec4(col, vColor.a);
-  oGlow = vec4(glow, vColor.a);
-}
-)";
-
-// The same surfaces for a renderer without a GPU, which pays for every instruction of
-// every pixel on the CPU, branches taken or not. What depends on distance (fog, falloffs)
-// is worked out at the corners — long boxes are drawn in stretches, so corners are never
-// far apart — and the sun's light too, the faces being flat. A pixel works out only the
-// angle to the eye (the rim and the eye's light) and what can show on its surface (the
-// renderer picks the program per object): the floor light near it, the grid on a floor
-// seen from above. Rational curves stand in for the exponentials.
-constexpr const char* kSoftVertex = R"(
-uniform vec3 uEye;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uArena;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-// Few interpolated values: each costs every pixel a few instructions. What is the same
-// across a face is passed flat.
-out vec3 vWorld; out vec3 vNormal; out vec3 vShade; out vec4 vLight; out vec3 vCorner;
-flat out vec3 vBase; flat out float vAlpha;
-
-float falloff(float k, float d) {
-  float x = k * d;
-  return 1.0 / (1.0 + x + 0.5 * x * x);
-}
-
-void main() {
-  vec4 w = worldPosition();
-  vec3 n = normalize(worldNormal());
-  vec3 toEye = uEye - w.xyz;
-  float dist = length(toEye);
-  float ndv = max(dot(n, toEye / max(dist, 1e-4)), 0.0);
-  int mode = int(iParams.x + 0.5);
-  float x = dist * uFogDensity;
-  float fog = x * x / (1.0 + x * x);
-  vec4 shade = iColor;
-  float eyeLit = 0.0, rim = 0.0, grid = 0.0;
-  if (mode == 3) {
-    // A glow shell: the pixel makes it faint where it is seen edge on.
-    shade.a *= 1.0 - 0.55 * fog;
-    fog = 0.0;
-  } else if (mode == 2) {
-    shade.rgb *= 0.82 + 0.3 * ndv * ndv;
-    fog *= 0.55;
-  } else if (mode == 0) {
-    shade.rgb *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
-    eyeLit = falloff(0.5, dist);
-    rim = 0.22 + 0.6 * falloff(0.8, dist);
-    // Dark floors carry a faint grid in the arena colour: it shows speed.
-    if (n.y > 0.9 && dot(iColor.rgb, vec3(0.3, 0.59, 0.11)) < 0.2) grid = 0.45 * falloff(0.02, dist);
-  }
-  // What a pixel adds is fogged as the corner's own light is.
-  float clear = 1.0 - fog;
-  vWorld = w.xyz;
-  vNormal = n;
-  vBase = iColor.rgb;
-  vAlpha = shade.a;
-  vShade = mix(shade.rgb, uFogColor, fog);
-  vLight = vec4(eyeLit, rim, grid, 1.0) * clear;
-  // Everything at the corner, for surfaces far enough from the eye that the angle to it
-  // changes slowly across them.
-  float edge = 1.0 - ndv;
-  vCorner = vShade + (iColor.rgb * vec3(0.55, 0.55, 0.6) * (eyeLit * ndv) + uArena * (rim * edge * edge * edge)) * clear;
-  gl_Position = uViewProj * w;
-}
-)";
-
-constexpr const char* kSoftFragment = R"(
-in vec3 vWorld; in vec3 vNormal; in vec3 vShade; in vec4 vLight; in vec3 vCorner;
-flat in vec3 vBase; flat in float vAlpha;
-uniform vec3 uEye;
-uniform vec3 uArena;
-uniform vec4 uPointPos[4];
-uniform vec3 uPointColor[4];
-layout(location = 0) out vec4 oColor;
-layout(location = 1) out vec4 oGlow;
-
-void main() {
-#ifdef CORNERS
-  oColor = vec4(vCorner, vAlpha);
-  oGlow = vec4(0.0);
-  return;
-#endif
-  vec3 toEye = uEye - vWorld;
-  float ndv = max(dot(vNormal, toEye) * inversesqrt(max(dot(toEye, toEye), 1e-8)), 0.0);
-#ifdef SHELL
-  oColor = vec4(vShade, vAlpha * ndv * ndv);
-#else
-  // The eye's own light and the rim in the arena colour (vLight: their falloffs, the
-  // grid's and what the fog leaves).
-  float edge = 1.0 - ndv;
-  vec3 col = vShade + vBase * vec3(0.55, 0.55, 0.6) * (vLight.x * ndv) + uArena * (vLight.y * edge * edge * edge);
-#ifdef POINT
-  // The first point light only (the floor light), at a fixed index: an indexed uniform
-  // costs a gather per pixel.
-  vec3 d = uPointPos[0].xyz - vWorld;
-  float dd = max(dot(d, d), 1e-8);
-  float inv = inversesqrt(dd);
-  // uPointPos.w holds the reciprocal of the range here.
-  float att = max(1.0 - dd * inv * uPointPos[0].w, 0.0);
-  col += vBase * uPointColor[0] * (att * att * max(dot(vNormal, d), 0.0) * inv * vLight.w);
-#endif
-#ifdef GRID
-  vec2 p = vWorld.xz;
-  vec2 g = abs(fract(p - 0.5) - 0.5) / max(fwidth(p), vec2(1e-4));
-  col += uArena * (vLight.z * (1.0 - min(min(g.x, g.y) / 1.1, 1.0)));
-#endif
-  oColor = vec4(col, vAlpha);
-#endif
-  oGlow = vec4(0.0);
-}
-)";
-
-constexpr const char* kParticleVertex = R"(#version 330 core
-layout(location = 0) in vec4 iPosSize;
-layout(location = 1) in vec4 iColor;
-uniform mat4 uViewProj;
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec3 uEye;
-uniform float uFogDensity;
-out vec2 vCorner; out vec4 vColor;
-void main() {
-  vec2 c = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 2.0 - 1.0;
-  vCorner = c;
-  vec3 w = iPosSize.xyz + (uRight * c.x + uUp * c.y) * iPosSize.w;
-  float d = length(iPosSize.xyz - uEye);
-  vColor = vec4(iColor.rgb, iColor.a * exp(-pow(d * uFogDensity, 2.0) * 0.6));
-  gl_Position = uViewProj * vec4(w, 1.0);
-}
-)";
-
-constexpr const char* kParticleFragment = R"(#version 330 core
-in vec2 vCorner; in vec4 vColor;
-layout(location = 0) out vec4 oColor;
-layout(location = 1) out vec4 oGlow;
-void main() {
-  float r = dot(vCorner, vCorner);
-  if (r >= 1.0) discard;
-  float a = (1.0 - r);
-  a = a * a * vColor.a;
-  oColor = vec4(vColor.rgb * (1.0 + (1.0 - r)), a);
-  oGlow = vec4(vColor.rgb, a * 0.8);
-}
-)";
 
 float ShadingOf(const engine::Material& m) {
   if (m.shader == "Emissive") return 2;
@@ -331,7 +67,19 @@ SceneRenderer::~SceneRenderer() {
   if (particleProgram_) glDeleteProgram(particleProgram_);
 }
 
+// Every arena vertex program starts with shaders::kInstanceInputs: the mesh's vertex, the
+// instance, and the vertex in the world. kMeshVertex and kMeshFragment draw the arena's
+// surfaces as a GPU does: everything per pixel.
+//
+// kSoftVertex and kSoftFragment draw the same surfaces for a renderer without a GPU, which
+// pays for every instruction of every pixel on the CPU, branches taken or not. What depends
+// on distance (fog, falloffs) is worked out at the corners — long boxes are drawn in
+// stretches, so corners are never far apart — and the sun's light too, the faces being
+// flat. A pixel works out only the angle to the eye (the rim and the eye's light) and what
+// can show on its surface (the renderer picks the program per object): the floor light near
+// it, the grid on a floor seen from above. Rational curves stand in for the exponentials.
 bool SceneRenderer::BuildMeshProgram() {
+  using namespace shaders;
   GLuint general = 0;
   std::array<GLuint, kSurfaceKinds> kinds{};
   auto freeBuilt = [&] {
@@ -415,7 +163,7 @@ void SceneRenderer::SetQuality(Quality q) {
 
 bool SceneRenderer::Init() {
   if (!BuildMeshProgram()) return false;
-  particleProgram_ = gl::BuildProgram("particles", kParticleVertex, kParticleFragment);
+  particleProgram_ = gl::BuildProgram("particles", shaders::kParticleVertex, shaders::kParticleFragment);
   glGenBuffers(1, &instanceVbo_);
   glGenVertexArrays(1, &particleVao_);
   glGenBuffers(1, &particleVbo_);
@@ -578,9 +326,8 @@ void SceneRenderer::SplitLongBox(const Item& item, const Mat4& m, Vector3 reach,
   }
 }
 
-void SceneRenderer::DrawBatches(std::vector<Item>& items, bool sortBackToFront) {
-  if (items.empty()) return;
-  if (sortBackToFront)
+void SceneRenderer::SortBatches(std::vector<Item>& items, bool backToFront) const {
+  if (backToFront)
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   else
     // By mesh (one draw each), and near first inside a draw, so hidden surfaces are
@@ -592,6 +339,10 @@ void SceneRenderer::DrawBatches(std::vector<Item>& items, bool sortBackToFront) 
       if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
       return a.depth < b.depth;
     });
+}
+
+void SceneRenderer::DrawBatches(const std::vector<Item>& items) {
+  if (items.empty()) return;
   std::vector<Instance> data;
   data.reserve(items.size());
   for (const Item& i : items) data.push_back(i.inst);
@@ -654,7 +405,8 @@ void SceneRenderer::DrawHalos() {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   glDepthMask(GL_FALSE);
-  DrawBatches(halos_, false);
+  SortBatches(halos_, false);
+  DrawBatches(halos_);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }
@@ -697,48 +449,49 @@ void SceneRenderer::DrawParticles(engine::World& world, const engine::Camera& ca
   glBindVertexArray(0);
 }
 
-void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems,
-                               int width, int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera) {
+SceneRenderer::CameraView SceneRenderer::ViewOf(engine::Camera& cam, int width, int height) {
+  CameraView v;
   const engine::Rect vr = cam.rect;
-  const int vx = static_cast<int>(vr.x * static_cast<float>(width)), vy = static_cast<int>(vr.y * static_cast<float>(height));
-  const int vw = std::max(1, static_cast<int>(vr.width * static_cast<float>(width)));
-  const int vh = std::max(1, static_cast<int>(vr.height * static_cast<float>(height)));
-  glViewport(vx, vy, vw, vh);
-
+  v.x = static_cast<int>(vr.x * static_cast<float>(width));
+  v.y = static_cast<int>(vr.y * static_cast<float>(height));
+  v.width = std::max(1, static_cast<int>(vr.width * static_cast<float>(width)));
+  v.height = std::max(1, static_cast<int>(vr.height * static_cast<float>(height)));
   const Mat4& camWorld = WorldMatrix(cam.transform());
-  const Vector3 eye = camWorld.Translation() + cam.renderOffset;
+  v.eye = camWorld.Translation() + cam.renderOffset;
   const Vector3 right = Column(camWorld, 0).normalized(), up = Column(camWorld, 1).normalized(),
                 forward = Column(camWorld, 2).normalized();
-  const Mat4 view = ViewFrom(eye, right, up, forward);
-  const Mat4 proj = Mat4::Perspective(cam.fieldOfView(), static_cast<float>(vw) / static_cast<float>(vh),
+  const Mat4 view = ViewFrom(v.eye, right, up, forward);
+  const Mat4 proj = Mat4::Perspective(cam.fieldOfView(), static_cast<float>(v.width) / static_cast<float>(v.height),
                                       std::max(0.01f, cam.nearClipPlane), std::max(cam.nearClipPlane + 0.1f, cam.farClipPlane));
-  const Mat4 viewProj = proj * view;
+  v.viewProj = proj * view;
+  return v;
+}
 
-  auto* rs = world.FindSystem<engine::RenderingSystem>();
-  // The arena's light and its colour (the game recolours the directional light with it).
-  Vector3 lightDir{0.3f, -0.8f, 0.5f};
-  engine::Color lightCol{0.5f, 0.5f, 0.6f, 1};
-  engine::Color arenaRaw{0, 0.8f, 1, 1};
-  std::vector<const engine::Light*> points;
+SceneRenderer::FrameLights SceneRenderer::CollectLights(engine::RenderingSystem* rs) {
+  FrameLights lights;
   bool haveSun = false;
   if (rs)
     for (engine::Light* l : rs->lights()) {
       if (!l->isActiveAndEnabled()) continue;
       if (l->type == engine::LightType::Directional && !haveSun) {
         haveSun = true;
-        lightDir = Column(WorldMatrix(l->transform()), 2).normalized();
-        lightCol = Scaled(l->color(), l->intensity);
-        arenaRaw = l->color();
-      } else if (l->type != engine::LightType::Directional && points.size() < 4) {
-        points.push_back(l);
+        lights.sunDirection = Column(WorldMatrix(l->transform()), 2).normalized();
+        lights.sunColour = Scaled(l->color(), l->intensity);
+        lights.arena = l->color();
+      } else if (l->type != engine::LightType::Directional && lights.points.size() < 4) {
+        lights.points.push_back(l);
       }
     }
-  const engine::Color bg = cam.backgroundColor;
+  return lights;
+}
 
+void SceneRenderer::ClearView(const engine::Camera& cam, const CameraView& view, engine::Color arena, UIRenderer& ui,
+                              bool firstCamera) {
+  const engine::Color bg = cam.backgroundColor;
   const bool clearColour = cam.clearFlags == engine::CameraClearFlags::SolidColor ||
                            cam.clearFlags == engine::CameraClearFlags::Skybox || firstCamera;
   glEnable(GL_SCISSOR_TEST);
-  glScissor(vx, vy, vw, vh);
+  glScissor(view.x, view.y, view.width, view.height);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // Offscreen the background stays black with no coverage: the composition paints the sky
@@ -749,94 +502,104 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
           (cam.clearFlags != engine::CameraClearFlags::Nothing ? GL_DEPTH_BUFFER_BIT : 0));
   glDisable(GL_SCISSOR_TEST);
   if (firstCamera) {
-    ui.SetArenaColour(arenaRaw);
+    ui.SetArenaColour(arena);
     // The dark above the arena, lit faintly by it toward the horizon.
-    post_.SetSky({bg.r * 0.6f, bg.g * 0.6f, bg.b * 0.6f}, {bg.r + arenaRaw.r * 0.07f, bg.g + arenaRaw.g * 0.07f,
-                 bg.b + arenaRaw.b * 0.07f}, {bg.r * 0.5f, bg.g * 0.5f, bg.b * 0.7f});
+    post_.SetSky({bg.r * 0.6f, bg.g * 0.6f, bg.b * 0.6f}, {bg.r + arena.r * 0.07f, bg.g + arena.g * 0.07f,
+                 bg.b + arena.b * 0.07f}, {bg.r * 0.5f, bg.g * 0.5f, bg.b * 0.7f});
   }
-  // --- Gather --------------------------------------------------------------------------
-  const bool havePoint = !points.empty();
-  const Vector3 pointPos = havePoint ? WorldMatrix(points[0]->transform()).Translation() : Vector3{};
-  const float pointRange = havePoint ? points[0]->range : 0.f;
+}
+
+void SceneRenderer::CollectItems(engine::RenderingSystem* rs, const engine::Camera& cam, Vector3 eye,
+                                 const FrameLights& lights) {
   opaque_.clear();
   additive_.clear();
   blended_.clear();
   haloSources_.clear();
-  if (rs)
-    for (engine::Renderer* r : rs->renderers()) {
-      if (!r->isVisible() || !(cam.cullingMask & (1 << r->gameObject().layer))) continue;
-      std::shared_ptr<const engine::Mesh> mesh;
-      if (auto* mr = dynamic_cast<engine::MeshRenderer*>(r)) mesh = mr->mesh();
-      else if (auto* sk = dynamic_cast<engine::SkinnedMeshRenderer*>(r)) mesh = sk->sharedMesh();
-      const GpuMesh* g = Upload(mesh);
-      if (!g) continue;
-      const auto& mats = r->sharedMaterials();
-      const engine::Material* mat = mats.empty() || !mats.front() ? nullptr : mats.front().get();
-      const engine::Color c = mat ? mat->color() : engine::Color::white();
-      if (c.a <= 0.003f) continue;
-      const float shading = mat ? ShadingOf(*mat) : 0.f;
-      const Mat4& m = WorldMatrix(r->transform());
-      // Distance to the nearest point of a sphere around the object: a long wall beside
-      // the eye counts as near.
-      const Vector3 centre = m.TransformPoint(g->center);
-      const Vector3 reach{Column(m, 0).magnitude() * g->extents.x, Column(m, 1).magnitude() * g->extents.y,
-                          Column(m, 2).magnitude() * g->extents.z};
-      const float near = std::max(0.f, Vector3::Distance(centre, eye) - reach.magnitude());
-      Item item{g, m.Determinant3() < 0, c.a >= 0.999f ? near : Vector3::Distance(centre, eye), {}};
-      std::copy(m.m.begin(), m.m.end(), item.inst.model);
-      item.inst.color[0] = c.r;
-      item.inst.color[1] = c.g;
-      item.inst.color[2] = c.b;
-      item.inst.color[3] = c.a;
-      item.inst.params[0] = shading;
-      item.inst.params[1] = item.inst.params[2] = item.inst.params[3] = 0;
-      item.kind = static_cast<int>(shading);
-      std::vector<Item>& list = c.a >= 0.999f ? opaque_ : shading == 2 ? additive_ : blended_;
-      if (quality_ != Quality::Software) {
-        list.push_back(item);
-        continue;
-      }
-      if (shading == 2) haloSources_.push_back(item);
-      int plainKind = item.kind, pointKind = item.kind;
-      bool lightNear = false;
-      if (item.kind == 0) {
-        // The object's box in world axes, and its point nearest the eye.
-        Vector3 nearest = eye;
-        float top = centre.y;
-        for (int axis = 0; axis < 3; ++axis) {
-          float halfWorld = 0;
-          for (int col = 0; col < 3; ++col) halfWorld += std::fabs(m.at(col, axis)) * (&g->extents.x)[col];
-          (&nearest.x)[axis] = std::clamp((&eye.x)[axis], (&centre.x)[axis] - halfWorld, (&centre.x)[axis] + halfWorld);
-          if (axis == 1) top += halfWorld;
-        }
-        // The grid is drawn on dark floors, which only show when seen from above.
-        const bool grid = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f < 0.2f && top < eye.y;
-        // Away from the eye (the walls) the angle to it changes slowly across a face: the
-        // corners' light will do.
-        const bool far = Vector3::Distance(nearest, eye) > kCornersOnlyBeyond;
-        plainKind = grid ? kLitGrid : far ? kLitFar : 0;
-        pointKind = grid ? kLitGridPoint : kLitPoint;
-        lightNear = havePoint && Vector3::Distance(centre, pointPos) < pointRange + reach.magnitude();
-      }
-      if (&list != &opaque_) {
-        // See-through stretches would show the ends where they meet.
-        item.kind = lightNear ? pointKind : plainKind;
-        list.push_back(item);
-        continue;
-      }
-      SplitLongBox(item, m, reach, eye, lightNear, pointPos, pointRange, plainKind, pointKind, list);
+  if (!rs) return;
+  const bool havePoint = !lights.points.empty();
+  const Vector3 pointPos = havePoint ? WorldMatrix(lights.points[0]->transform()).Translation() : Vector3{};
+  const float pointRange = havePoint ? lights.points[0]->range : 0.f;
+  for (engine::Renderer* r : rs->renderers()) {
+    if (!r->isVisible() || !(cam.cullingMask & (1 << r->gameObject().layer))) continue;
+    std::shared_ptr<const engine::Mesh> mesh;
+    if (auto* mr = dynamic_cast<engine::MeshRenderer*>(r)) mesh = mr->mesh();
+    else if (auto* sk = dynamic_cast<engine::SkinnedMeshRenderer*>(r)) mesh = sk->sharedMesh();
+    const GpuMesh* g = Upload(mesh);
+    if (!g) continue;
+    const auto& mats = r->sharedMaterials();
+    const engine::Material* mat = mats.empty() || !mats.front() ? nullptr : mats.front().get();
+    const engine::Color c = mat ? mat->color() : engine::Color::white();
+    if (c.a <= 0.003f) continue;
+    const float shading = mat ? ShadingOf(*mat) : 0.f;
+    const Mat4& m = WorldMatrix(r->transform());
+    // Distance to the nearest point of a sphere around the object: a long wall beside
+    // the eye counts as near.
+    const Vector3 centre = m.TransformPoint(g->center);
+    const Vector3 reach{Column(m, 0).magnitude() * g->extents.x, Column(m, 1).magnitude() * g->extents.y,
+                        Column(m, 2).magnitude() * g->extents.z};
+    const float near = std::max(0.f, Vector3::Distance(centre, eye) - reach.magnitude());
+    Item item{g, m.Determinant3() < 0, c.a >= 0.999f ? near : Vector3::Distance(centre, eye), {}};
+    std::copy(m.m.begin(), m.m.end(), item.inst.model);
+    item.inst.color[0] = c.r;
+    item.inst.color[1] = c.g;
+    item.inst.color[2] = c.b;
+    item.inst.color[3] = c.a;
+    item.inst.params[0] = shading;
+    item.inst.params[1] = item.inst.params[2] = item.inst.params[3] = 0;
+    item.kind = static_cast<int>(shading);
+    std::vector<Item>& list = c.a >= 0.999f ? opaque_ : shading == 2 ? additive_ : blended_;
+    if (quality_ != Quality::Software) {
+      list.push_back(item);
+      continue;
     }
+    if (shading == 2) haloSources_.push_back(item);
+    int plainKind = item.kind, pointKind = item.kind;
+    bool lightNear = false;
+    if (item.kind == 0) {
+      LitKinds(*g, m, centre, c, eye, &plainKind, &pointKind);
+      lightNear = havePoint && Vector3::Distance(centre, pointPos) < pointRange + reach.magnitude();
+    }
+    if (&list != &opaque_) {
+      // See-through stretches would show the ends where they meet.
+      item.kind = lightNear ? pointKind : plainKind;
+      list.push_back(item);
+      continue;
+    }
+    SplitLongBox(item, m, reach, eye, lightNear, pointPos, pointRange, plainKind, pointKind, list);
+  }
+}
 
-  // --- Opaque ------------------------------------------------------------------------
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  // Every arena program hears the frame's light, fog and eye.
-  const float ambient[3] = {0.07f + arenaRaw.r * 0.05f, 0.07f + arenaRaw.g * 0.05f, 0.1f + arenaRaw.b * 0.05f};
+void SceneRenderer::LitKinds(const GpuMesh& g, const Mat4& m, Vector3 centre, engine::Color c, Vector3 eye,
+                             int* plainKind, int* pointKind) {
+  // The object's box in world axes, and its point nearest the eye.
+  Vector3 nearest = eye;
+  float top = centre.y;
+  for (int axis = 0; axis < 3; ++axis) {
+    float halfWorld = 0;
+    for (int col = 0; col < 3; ++col) halfWorld += std::fabs(m.at(col, axis)) * (&g.extents.x)[col];
+    (&nearest.x)[axis] = std::clamp((&eye.x)[axis], (&centre.x)[axis] - halfWorld, (&centre.x)[axis] + halfWorld);
+    if (axis == 1) top += halfWorld;
+  }
+  // The grid is drawn on dark floors, which only show when seen from above.
+  const bool grid = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f < 0.2f && top < eye.y;
+  // Away from the eye (the walls) the angle to it changes slowly across a face: the
+  // corners' light will do.
+  const bool far = Vector3::Distance(nearest, eye) > kCornersOnlyBeyond;
+  *plainKind = grid ? kLitGrid : far ? kLitFar : 0;
+  *pointKind = grid ? kLitGridPoint : kLitPoint;
+}
+
+void SceneRenderer::SortItems() {
+  SortBatches(opaque_, false);
+  SortBatches(additive_, false);
+  SortBatches(blended_, true);
+}
+
+void SceneRenderer::SetArenaUniforms(const CameraView& view, const FrameLights& lights, engine::Color fog, double time) {
+  const engine::Color arena = lights.arena;
+  const float ambient[3] = {0.07f + arena.r * 0.05f, 0.07f + arena.g * 0.05f, 0.1f + arena.b * 0.05f};
   const float frameTime = static_cast<float>(std::fmod(time, 1000.0));
+  const auto& points = lights.points;
   float lightAt[4][4] = {}, lightColour[4][3] = {};
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Vector3 p = WorldMatrix(points[i]->transform()).Translation();
@@ -852,15 +615,17 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
     lightColour[i][1] = c.g;
     lightColour[i][2] = c.b;
   }
+  const Vector3 eye = view.eye, sun = lights.sunDirection;
+  const engine::Color sunColour = lights.sunColour;
   for (const ArenaUniforms& u : arenaPrograms_) {
     glUseProgram(u.program);
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.data());
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, view.viewProj.data());
     glUniform3f(u.eye, eye.x, eye.y, eye.z);
-    glUniform3f(u.lightDir, lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(u.lightColor, lightCol.r * 0.85f, lightCol.g * 0.85f, lightCol.b * 0.85f);
+    glUniform3f(u.lightDir, sun.x, sun.y, sun.z);
+    glUniform3f(u.lightColor, sunColour.r * 0.85f, sunColour.g * 0.85f, sunColour.b * 0.85f);
     glUniform3fv(u.ambient, 1, ambient);
-    glUniform3f(u.arena, arenaRaw.r, arenaRaw.g, arenaRaw.b);
-    glUniform3f(u.fogColor, bg.r, bg.g, bg.b);
+    glUniform3f(u.arena, arena.r, arena.g, arena.b);
+    glUniform3f(u.fogColor, fog.r, fog.g, fog.b);
     glUniform1f(u.fogDensity, 0.009f);
     glUniform1f(u.time, frameTime);
     glUniform1i(u.pointCount, static_cast<GLint>(points.size()));
@@ -869,11 +634,25 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
       glUniform3fv(u.pointColor[i], 1, lightColour[i]);
     }
   }
-  glUseProgram(meshProgram_);
-  DrawBatches(opaque_, false);
-  if (quality_ == Quality::Software) DrawHalos();
+}
 
-  // --- In-world texts and canvases ------------------------------------------------------
+void SceneRenderer::DrawOpaque(const CameraView& view, const FrameLights& lights, engine::Color fog, double time) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Every arena program hears the frame's light, fog and eye.
+  SetArenaUniforms(view, lights, fog, time);
+  glUseProgram(meshProgram_);
+  DrawBatches(opaque_);
+  if (quality_ == Quality::Software) DrawHalos();
+}
+
+void SceneRenderer::DrawWorldUi(engine::RenderingSystem* rs, const engine::Camera& cam,
+                                const std::vector<engine::UIDrawItem>& uiItems, const Mat4& viewProj, TextAtlas& atlas,
+                                UIRenderer& ui) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -893,20 +672,37 @@ void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const 
                       atlas);
   }
   ui.FlushWorld(viewProj, atlas);
+}
 
-  // --- Glowing and see-through things ------------------------------------------------------
-  DrawParticles(world, cam, viewProj, eye);
+void SceneRenderer::DrawSeeThrough(engine::World& world, const engine::Camera& cam, const CameraView& view) {
+  DrawParticles(world, cam, view.viewProj, view.eye);
   glUseProgram(meshProgram_);
   glEnable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-  DrawBatches(additive_, false);
+  DrawBatches(additive_);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  DrawBatches(blended_, true);
+  DrawBatches(blended_);
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+}
+
+void SceneRenderer::DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems,
+                               int width, int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera) {
+  const CameraView view = ViewOf(cam, width, height);
+  glViewport(view.x, view.y, view.width, view.height);
+  auto* rs = world.FindSystem<engine::RenderingSystem>();
+  const FrameLights lights = CollectLights(rs);
+  ClearView(cam, view, lights.arena, ui, firstCamera);
+
+  CollectItems(rs, cam, view.eye, lights);
+  SortItems();
+
+  DrawOpaque(view, lights, cam.backgroundColor, time);
+  DrawWorldUi(rs, cam, uiItems, view.viewProj, atlas, ui);
+  DrawSeeThrough(world, cam, view);
 }
 
 void SceneRenderer::Draw(engine::World& world, const std::vector<engine::UIDrawItem>& uiItems, int width, int height,

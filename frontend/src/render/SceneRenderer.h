@@ -86,15 +86,52 @@ class SceneRenderer {
   const GpuMesh* Upload(const std::shared_ptr<const engine::Mesh>& mesh);
   const Mat4& WorldMatrix(const engine::Transform& t);
   void CollectLimbs(engine::World& world);
+
+  // One camera's picture: collect what it sees, sort it into draws, draw it.
   void DrawCamera(engine::World& world, engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems, int width,
                   int height, TextAtlas& atlas, UIRenderer& ui, double time, bool firstCamera);
+  // Where a camera draws (in pixels of the target) and how it sees the world.
+  struct CameraView {
+    int x = 0, y = 0, width = 1, height = 1;
+    engine::Vector3 eye{};
+    Mat4 viewProj;
+  };
+  // The frame's light: the first directional light (the sun), whose colour is also the
+  // arena's (the game recolours it), and up to four other lights.
+  struct FrameLights {
+    engine::Vector3 sunDirection{0.3f, -0.8f, 0.5f};
+    engine::Color sunColour{0.5f, 0.5f, 0.6f, 1};
+    engine::Color arena{0, 0.8f, 1, 1};
+    std::vector<const engine::Light*> points;
+  };
+  CameraView ViewOf(engine::Camera& cam, int width, int height);
+  FrameLights CollectLights(engine::RenderingSystem* rs);
+  // Clears the camera's part of the target; the first camera also sets the sky.
+  void ClearView(const engine::Camera& cam, const CameraView& view, engine::Color arena, UIRenderer& ui, bool firstCamera);
+  // Every renderer the camera sees, as items in opaque_, additive_ or blended_ (and, on a
+  // software renderer, the glowing ones whole in haloSources_).
+  void CollectItems(engine::RenderingSystem* rs, const engine::Camera& cam, engine::Vector3 eye, const FrameLights& lights);
+  // On a software renderer, the kinds of a lit surface (kind 0) without and with the point
+  // light on it: the floor's grid, or the corners' light only when it is far from the eye.
+  static void LitKinds(const GpuMesh& g, const Mat4& world, engine::Vector3 centre, engine::Color colour,
+                       engine::Vector3 eye, int* plainKind, int* pointKind);
+  void SortItems();
+  void SortBatches(std::vector<Item>& items, bool backToFront) const;
+  void SetArenaUniforms(const CameraView& view, const FrameLights& lights, engine::Color fog, double time);
+  void DrawOpaque(const CameraView& view, const FrameLights& lights, engine::Color fog, double time);
+  // In-world texts and world-space canvases.
+  void DrawWorldUi(engine::RenderingSystem* rs, const engine::Camera& cam, const std::vector<engine::UIDrawItem>& uiItems,
+                   const Mat4& viewProj, TextAtlas& atlas, UIRenderer& ui);
+  // Particles, then glowing and see-through things.
+  void DrawSeeThrough(engine::World& world, const engine::Camera& cam, const CameraView& view);
   // A long opaque box (the track, a wall) as stretches along its length, short near the
   // eye; the stretch the point light reaches gets pointKind, the others plainKind. Other
   // meshes and short boxes are added whole. `reach`: the half lengths of the mesh's axes
   // in the world.
   void SplitLongBox(const Item& item, const Mat4& world, engine::Vector3 reach, engine::Vector3 eye, bool lightNear,
                     engine::Vector3 lightPos, float lightRange, int plainKind, int pointKind, std::vector<Item>& out);
-  void DrawBatches(std::vector<Item>& items, bool sortBackToFront);
+  // Items sorted by SortBatches, one instanced draw per run of the same mesh and program.
+  void DrawBatches(const std::vector<Item>& items);
   void DrawHalos();
   void DrawParticles(engine::World& world, const engine::Camera& cam, const Mat4& viewProj, engine::Vector3 eye);
 

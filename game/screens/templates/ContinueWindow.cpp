@@ -1,9 +1,9 @@
 // ContinueWindow: the continue offer's layout — a window in the arena colour with the
 // countdown ring, the cost, the pay and advertisement buttons — and the window shown after
 // a rewarded advertisement.
-#include "screens/ContinueUIManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/ContinueUIManager.h"
+#include "game/screens/templates/WindowBuilders.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 

@@ -1,10 +1,10 @@
 // GameOverWindow: the game-over screen's two complete layouts (portrait and landscape),
 // the 50-loop congratulation with its clip "congrats", and the audio window's pieces.
 #include "engine/Animation.h"
-#include "screens/GameOverUIManager.h"
-#include "screens/uiManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/GameOverUIManager.h"
+#include "game/screens/uiManager.h"
+#include "game/screens/templates/WindowBuilders.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 
@@ -38,10 +38,10 @@ constexpr const char* kStatNames[] = {"CONTINUES", "LOOP STREAK", "JUMPS", "TOP 
 
 GameObject& BuildLayout(GameOverUIManager& screen, GameObject& page, const LayoutPlan& plan) {
   Ref<GameOverUIManager> s(&screen);
-  GameObject& layout = Structural(Area(page, plan.name, {0, 0}, {1, 1})->gameObject());
+  GameObject& layout = ExemptFromReveal(Area(page, plan.name, {0, 0}, {1, 1})->gameObject());
 
   engine::RectTransform* back = Area(layout, "background", {0, 0}, {1, 1});
-  Structural(back->gameObject());
+  ExemptFromReveal(back->gameObject());
   screen.background.emplace_back(Fill(back->gameObject(), kInk.WithAlpha(0.8f)));
 
   TextBox(layout, "LoopsTitle", plan.loopsTitle, {600, 80}, 56, "LOOPS", kPrimaryInk);
@@ -68,7 +68,7 @@ GameObject& BuildLayout(GameOverUIManager& screen, GameObject& page, const Layou
   panel->gameObject().SetActive(false);
 
   engine::RectTransform* buttons = Area(layout, "ButtonHolder", {0, 0}, {1, 0.3f});
-  Structural(buttons->gameObject());
+  ExemptFromReveal(buttons->gameObject());
   screen.ButtonHolder.emplace_back(buttons);
   GameObject& b = buttons->gameObject();
   MakeButton(b, "RerunButton", plan.rerun, plan.rerunSize, "RUN AGAIN", 64, "Rerun", [s] { if (s) s->Rerun(); }, true);
@@ -80,7 +80,7 @@ GameObject& BuildLayout(GameOverUIManager& screen, GameObject& page, const Layou
   // The scene binds the leaderboard window to the same button.
   leader->AddListener("Leaderboard", [] { if (uiManager* ui = uiManager::Instance()) ui->Leaderboard(); });
 
-  GameObject& later = Structural(Area(layout, "RoundControls", {0, 0}, {1, 1})->gameObject());
+  GameObject& later = ExemptFromReveal(Area(layout, "RoundControls", {0, 0}, {1, 1})->gameObject());
   const Vector2 small{130, 96};
   engine::RectTransform* pulse = Box(later, "RatePulse", plan.rate, {100, 100});
   Fill(pulse->gameObject(), kInk, "ring")->raycastTarget = false;

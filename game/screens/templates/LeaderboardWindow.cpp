@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 #include "engine/Animation.h"
-#include "screens/LeaderUIManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/LeaderUIManager.h"
+#include "game/screens/templates/WindowBuilders.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 
@@ -36,7 +36,7 @@ void BuildLeaderboard(GameObject& root) {
   board->Message = TextBox(p, "Message", {0.5f, 0.19f}, {820, 60}, 30, "", kDimInk);
 
   // One row a listed run, hidden until the window fills it.
-  GameObject& runs = Structural(Area(p, "Runs", {0.02f, 0.23f}, {0.98f, 0.85f})->gameObject());
+  GameObject& runs = ExemptFromReveal(Area(p, "Runs", {0.02f, 0.23f}, {0.98f, 0.85f})->gameObject());
   board->Runs = &runs;
   constexpr float kRow = 1.f / LeaderUIManager::kListed;
   for (int i = 0; i < LeaderUIManager::kListed; ++i) {

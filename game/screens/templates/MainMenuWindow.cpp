@@ -2,10 +2,10 @@
 // and the row of secondary buttons. Containers carry "Ignore" so the reveal cascade pops
 // in the visible pieces only.
 #include "engine/Tween.h"
-#include "screens/MenuUIManager.h"
-#include "screens/uiManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/MenuUIManager.h"
+#include "game/screens/uiManager.h"
+#include "game/screens/templates/WindowBuilders.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 
@@ -21,7 +21,7 @@ void BuildMainMenu(GameObject& root) {
   Label(title->gameObject(), "LUNDER", 150);
 
   engine::RectTransform* holder = Area(page, "Holder", {0, 0}, {1, 0.5f});
-  Structural(holder->gameObject());
+  ExemptFromReveal(holder->gameObject());
   menu->Holder = holder;
   GameObject& h = holder->gameObject();
 

@@ -1,9 +1,9 @@
 // OptionsWindow: the options screen's layout — five labelled switches, the version line,
 // the maker's pages and the game's store page, and the way back.
 #include <string>
-#include "screens/OptionsManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/OptionsManager.h"
+#include "game/screens/templates/WindowBuilders.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 
@@ -58,7 +58,7 @@ void BuildOptions(GameObject& root) {
   };
 
   engine::RectTransform* back = Area(root, "Background", {0, 0}, {1, 1});
-  Structural(back->gameObject());
+  ExemptFromReveal(back->gameObject());
   options->Background = Fill(back->gameObject(), kInk.WithAlpha(0.8f));
 
   GameObject& page = SafePage(root)->gameObject();

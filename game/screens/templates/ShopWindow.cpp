@@ -1,10 +1,10 @@
 // ShopWindow: the credits shop — the manager object carrying the clip "shop", and under it
 // the window "Shop" whose panel the clip slides in from below the screen.
 #include "engine/Animation.h"
-#include "screens/ShopMessage.h"
-#include "screens/ShopUIManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/screens/ShopMessage.h"
+#include "game/screens/ShopUIManager.h"
+#include "game/screens/templates/WindowBuilders.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 

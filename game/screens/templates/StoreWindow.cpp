@@ -2,11 +2,11 @@
 // garment view for every catalogue garment of that department, the arrows and the way back.
 // The middle of a department stays clear: the runner's arms show the garment there.
 #include <string>
-#include "platform/CreditWallet.h"
-#include "screens/GarmentIAPItem.h"
-#include "screens/StoreUIManager.h"
-#include "screens/templates/WindowKit.h"
-#include "screens/templates/Windows.h"
+#include "game/general/CreditWallet.h"
+#include "game/screens/GarmentIAPItem.h"
+#include "game/screens/StoreUIManager.h"
+#include "game/screens/templates/WindowBuilders.h"
+#include "game/screens/templates/Windows.h"
 
 namespace VantorGames::screens {
 
@@ -68,8 +68,8 @@ GameObject& BuildDepartment(GameObject& root, StoreUIManager& store, const char*
 
   engine::RectTransform* panel = Box(page, "Panel", {0.5f, 1}, kPanelSize, {0, -(kPanelTop + kPanelSize.y * 0.5f)});
   Fill(panel->gameObject(), kPanel);
-  Structural(panel->gameObject());
-  GameObject& container = Structural(Area(panel->gameObject(), containerName, {0, 0}, {1, 1})->gameObject());
+  ExemptFromReveal(panel->gameObject());
+  GameObject& container = ExemptFromReveal(Area(panel->gameObject(), containerName, {0, 0}, {1, 1})->gameObject());
   for (const ProductRecord& record : CreditWallet::ProductsIn(folder)) BuildItem(container, record);
 
   auto bind = [s](void (StoreUIManager::*handler)()) {

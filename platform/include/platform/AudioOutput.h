@@ -1,6 +1,6 @@
-// The audio output seam under AudioCues: voices started by sound name, each with a gain
-// and a pan, paused and resumed together. Two backends: SDL2_mixer for real sound and a
-// virtual mixer that plays in game time for headless runs and tests.
+// The audio output seam under a game's sound service: voices started by sound name, each
+// with a gain and a pan, paused and resumed together. Two backends: SDL2_mixer for real
+// sound and a virtual mixer that plays in game time for headless runs and tests.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,28 +13,23 @@
 
 namespace platform {
 
-// The game's sounds, synthesised from code: nothing to ship, and each one's exact length
-// is known up front, so every backend agrees on when a sound ends.
+// A sound by name with its exact length, known up front, so every backend agrees on when
+// a sound ends.
 struct SoundInfo {
   std::string name;
   double seconds = 0;  // one pass; music loops over it
   bool music = false;
 };
 
-class SoundBank {
+// The sounds an output can play, rendered on request: a device output renders them all
+// when it opens.
+class SoundLibrary {
  public:
-  // Every cue and both music tracks the game plays.
-  static const SoundBank& Standard();
-
-  const SoundInfo* Find(std::string_view name) const;
-  const std::vector<SoundInfo>& sounds() const { return sounds_; }
+  virtual ~SoundLibrary() = default;
+  virtual const std::vector<SoundInfo>& sounds() const = 0;
   // Mono samples in [-1, 1] at `rate` Hz, exactly round(seconds * rate) of them. Music
   // renders so that its end joins its start without a click.
-  std::vector<float> Render(std::string_view name, int rate) const;
-
- private:
-  SoundBank();
-  std::vector<SoundInfo> sounds_;
+  virtual std::vector<float> Render(std::string_view name, int rate) const = 0;
 };
 
 using VoiceId = std::uint64_t;  // 0 = no voice
@@ -103,9 +98,9 @@ class VirtualMixer final : public AudioOutput {
   VoiceId next_ = 0;
 };
 
-// Opens the sound device through SDL2_mixer and synthesises the bank into it. With no
+// Opens the sound device through SDL2_mixer and renders the library into it. With no
 // sound device it falls back to SDL's dummy driver, and failing that to a silent output
 // that still keeps time on the wall clock; it never fails.
-std::unique_ptr<AudioOutput> CreateSdlMixerOutput(const SoundBank& bank = SoundBank::Standard());
+std::unique_ptr<AudioOutput> CreateSdlMixerOutput(const SoundLibrary& sounds);
 
 }  // namespace platform

@@ -25,7 +25,3 @@ class CameraShake {
 };
 
 }  // namespace platform
-
-namespace VantorGames {
-using platform::CameraShake;
-}

@@ -131,6 +131,3 @@ class PlayerPrefs {
 };
 
 }  // namespace platform
-
-// The game and the toolkit name the store as the engine they were written for does.
-using PlayerPrefs = platform::PlayerPrefs;

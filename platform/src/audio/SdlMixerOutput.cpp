@@ -1,4 +1,4 @@
-// The real sound output: SDL2_mixer channels playing the synthesised bank. A machine
+// The real sound output: SDL2_mixer channels playing a rendered sound library. A machine
 // without a sound device gets SDL's dummy driver, or failing that a silent output that
 // still keeps time, so sound never stops the game from starting.
 #include <SDL.h>
@@ -23,7 +23,7 @@ double WallSeconds() {
 
 class SdlMixerOutput final : public AudioOutput {
  public:
-  SdlMixerOutput(const SoundBank& bank, std::string name) : name_(std::move(name)) {
+  SdlMixerOutput(const SoundLibrary& bank, std::string name) : name_(std::move(name)) {
     int rate = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
@@ -150,7 +150,7 @@ bool OpenDevice() {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> CreateSdlMixerOutput(const SoundBank& bank) {
+std::unique_ptr<AudioOutput> CreateSdlMixerOutput(const SoundLibrary& bank) {
   if (OpenDevice()) return std::make_unique<SdlMixerOutput>(bank, "sdl-mixer");
   const std::string why = SDL_GetError();
   // No sound device: SDL's dummy driver consumes audio at the real rate, so timing holds.

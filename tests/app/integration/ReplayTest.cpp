@@ -13,7 +13,7 @@
 #include "Process.h"
 #include "TraceMatch.h"
 #include "Xvfb.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/RunStore.h"
 

@@ -17,7 +17,7 @@
 #include "engine/Time.h"
 #include "engine/UI.h"
 #include "engine/World.h"
-#include "run/GameManager.h"
+#include "game/run/GameManager.h"
 
 namespace {
 

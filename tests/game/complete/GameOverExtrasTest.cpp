@@ -4,10 +4,10 @@
 #include "CompleteFixture.h"
 #include "engine/Animation.h"
 #include "platform/Localisation.h"
-#include "run/Constants.h"
+#include "game/run/Constants.h"
 #include "platform/RunStore.h"
-#include "replay/ReplaySystem.h"
-#include "screens/LeaderUIManager.h"
+#include "game/replay/ReplaySystem.h"
+#include "game/screens/LeaderUIManager.h"
 
 namespace VantorGames::testing {
 namespace {
@@ -119,7 +119,7 @@ class OddStoredAudioTest : public AudioWindowTest {
  protected:
   void BeforeScene() override {
     AudioWindowTest::BeforeScene();
-    PlayerPrefs::SetInt("music", 2);
+    platform::PlayerPrefs::SetInt("music", 2);
   }
 };
 
@@ -127,7 +127,7 @@ TEST_F(OddStoredAudioTest, AStoredValueOtherThanOneReadsOffAndAPressMakesItOne) 
   OpenAudio();
   EXPECT_EQ(Over().musicText->text(), "OFF");
   Press("MusicButton");
-  EXPECT_EQ(PlayerPrefs::GetInt("music"), 1);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("music"), 1);
   EXPECT_EQ(Over().musicText->text(), "ON");
 }
 

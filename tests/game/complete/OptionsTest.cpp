@@ -6,8 +6,8 @@
 #include "ostrel/setup/ToolkitLibrarySettings.h"
 #include "ostrel/utilities/Utilities.h"
 #include "platform/GameSettings.h"
-#include "run/Constants.h"
-#include "screens/OptionsManager.h"
+#include "game/run/Constants.h"
+#include "game/screens/OptionsManager.h"
 
 namespace VantorGames::testing {
 namespace {
@@ -54,9 +54,9 @@ class StoredOffOptionsTest : public OptionsTest {
  protected:
   void BeforeScene() override {
     OptionsTest::BeforeScene();
-    PlayerPrefs::SetInt("Shake", 2);  // anything but 1 is off
-    PlayerPrefs::SetInt("music", 0);
-    PlayerPrefs::SetInt("Vibration", 0);
+    platform::PlayerPrefs::SetInt("Shake", 2);  // anything but 1 is off
+    platform::PlayerPrefs::SetInt("music", 0);
+    platform::PlayerPrefs::SetInt("Vibration", 0);
   }
 };
 
@@ -71,8 +71,8 @@ TEST_F(StoredOffOptionsTest, SwitchesShowTheStoredValuesAndVibrationHidesWhereTh
   EXPECT_FALSE(Shown(options().VibrationText));
   EXPECT_TRUE(Events("pref").empty());
   Click("Close_OnClick");
-  EXPECT_EQ(PlayerPrefs::GetInt("Vibration", 1), 0) << "a hidden switch keeps its stored value";
-  EXPECT_EQ(PlayerPrefs::GetInt("Shake", 1), 2);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Vibration", 1), 0) << "a hidden switch keeps its stored value";
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Shake", 1), 2);
 }
 
 TEST_F(OptionsTest, EachSwitchStoresAndAppliesItsSettingAtOnce) {
@@ -88,10 +88,10 @@ TEST_F(OptionsTest, EachSwitchStoresAndAppliesItsSettingAtOnce) {
     Toggle(c.toggle, false);
     EXPECT_EQ(Cues("affirm1"), 1);
     EXPECT_EQ(Prefs(c.key), std::vector<Json>{0});
-    EXPECT_EQ(PlayerPrefs::GetInt(c.key, 1), 0);
+    EXPECT_EQ(platform::PlayerPrefs::GetInt(c.key, 1), 0);
     Toggle(c.toggle, true);
     EXPECT_EQ(Cues("affirm1"), 2);
-    EXPECT_EQ(PlayerPrefs::GetInt(c.key, 0), 1);
+    EXPECT_EQ(platform::PlayerPrefs::GetInt(c.key, 0), 1);
     EXPECT_TRUE(Events("pref-save").empty()) << "switches rely on the save at closing";
   }
 }

@@ -12,10 +12,10 @@
 #include "engine/Physics.h"
 #include "engine/Rendering.h"
 #include "platform/Random.h"
-#include "prototype/PlatformManager.h"
-#include "prototype/Player.h"
-#include "prototype/Segment.h"
-#include "scene/GameEntry.h"
+#include "game/prototype/PlatformManager.h"
+#include "game/prototype/Player.h"
+#include "game/prototype/Segment.h"
+#include "game/scene/GameEntry.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include "../screens/ScreenFixture.h"
 #include "engine/Animation.h"
-#include "run/BestManager.h"
-#include "screens/StoreUIManager.h"
+#include "game/run/BestManager.h"
+#include "game/screens/StoreUIManager.h"
 
 namespace VantorGames::testing {
 namespace {
@@ -102,8 +102,8 @@ class StoreStepTest : public StoreFixture {
     const std::string catalogue = (dir_ / "garments.json").string();
     std::ofstream(catalogue) << json{{"currency", "credits"}, {"products", products}}.dump();
     CreditWallet::Open((dir_ / "garments.sqlite").string(), catalogue);
-    PlayerPrefs::SetString("ArmsPref", StoredArms());
-    PlayerPrefs::SetString("HandsPref", "H0");
+    platform::PlayerPrefs::SetString("ArmsPref", StoredArms());
+    platform::PlayerPrefs::SetString("HandsPref", "H0");
   }
   virtual std::string StoredArms() const { return "A0"; }
 
@@ -164,7 +164,7 @@ TEST_F(StoreStepTest, LeavingOnAGarmentNotOwnedPutsTheStoredOneBackAndStoresNoth
   const std::size_t prefsBefore = Events("pref").size();
   Click("ReturnToShopArm");
   EXPECT_EQ(Worn(true), "A0");
-  EXPECT_EQ(PlayerPrefs::GetString("ArmsPref"), "A0");
+  EXPECT_EQ(platform::PlayerPrefs::GetString("ArmsPref"), "A0");
   EXPECT_EQ(Events("pref").size(), prefsBefore);
   EXPECT_TRUE(WindowOpen("Store"));
   EXPECT_FALSE(WindowOpen("ArmsDepUI"));
@@ -197,7 +197,7 @@ TEST_F(StoreStepTest, ItemViewsShowNameRequirementAndPriceAndBuyingKeepsTheGarme
   EXPECT_FALSE(store()._armsList[3]->buyButton->interactable()) << "2 credits do not cover the next one";
 
   Click("ReturnToShopArm");
-  EXPECT_EQ(PlayerPrefs::GetString("ArmsPref"), "A1");
+  EXPECT_EQ(platform::PlayerPrefs::GetString("ArmsPref"), "A1");
   EXPECT_EQ(Worn(true), "A1");
 }
 
@@ -205,9 +205,9 @@ TEST_F(StoreStepTest, ItemViewsShowNameRequirementAndPriceAndBuyingKeepsTheGarme
 class StoreOnDiskTest : public StoreStepTest {
  protected:
   void BeforeScene() override {
-    PlayerPrefs::SetStore(platform::SqlitePreferenceStore::Open(PrefsFile()));
+    platform::PlayerPrefs::SetStore(platform::SqlitePreferenceStore::Open(PrefsFile()));
     StoreStepTest::BeforeScene();
-    PlayerPrefs::Save();
+    platform::PlayerPrefs::Save();
   }
   std::string PrefsFile() const { return (dir_ / "prefs.sqlite").string(); }
 };

@@ -2,10 +2,10 @@
 // ambient pieces: the floor light's sweep and buzz, the blinking hint, the best label.
 #include <algorithm>
 #include "CompleteFixture.h"
-#include "run/BestManager.h"
-#include "run/flash.h"
-#include "run/floorBright.h"
-#include "screens/StoreUIManager.h"
+#include "game/run/BestManager.h"
+#include "game/run/flash.h"
+#include "game/run/floorBright.h"
+#include "game/screens/StoreUIManager.h"
 
 namespace VantorGames::testing {
 namespace {
@@ -47,7 +47,7 @@ TEST_F(TutorialAcrossLaunchesTest, BothMessagesDismissedStoreTwoAndNoLaunchShows
   ReachTrigger();
   ASSERT_TRUE(tm().showing());
   Dismiss();
-  EXPECT_EQ(PlayerPrefs::GetInt("Tutorial"), 2);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Tutorial"), 2);
   PassGate();
   ReachTrigger();
   EXPECT_FALSE(tm().showing());
@@ -102,7 +102,7 @@ class AmbientTest : public CompleteFixture {
  protected:
   void BeforeScene() override {
     CompleteFixture::BeforeScene();
-    PlayerPrefs::SetInt("Highscore", 7);
+    platform::PlayerPrefs::SetInt("Highscore", 7);
   }
 };
 

@@ -7,9 +7,9 @@
 #include <random>
 
 #include "engine/Device.h"
-#include "platform/CreditWallet.h"
-#include "replay/Replay.h"
-#include "replay/RunRanks.h"
+#include "game/general/CreditWallet.h"
+#include "game/replay/Replay.h"
+#include "game/replay/RunRanks.h"
 
 namespace {
 

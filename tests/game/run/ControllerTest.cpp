@@ -2,14 +2,14 @@
 // opens, the intro's sound categories, and a resume during and outside a run.
 #include "GameSceneFixture.h"
 #include "ostrel/ads/Advertising.h"
-#include "run/PlayerLunder.h"
+#include "game/run/PlayerLunder.h"
 
 namespace VantorGames::testing {
 namespace {
 
 class ControllerTest : public GameSceneFixture {
  protected:
-  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", 3); }
+  void BeforeScene() override { platform::PlayerPrefs::SetInt("Tutorial", 3); }
   double GameTimeOf(const std::string& kind, const std::string& name) {
     for (const Json& e : Events(kind))
       if (e.value("name", "") == name) return e["gt"].get<double>();
@@ -46,7 +46,7 @@ class SoundOffTest : public ControllerTest {
  protected:
   void BeforeScene() override {
     ControllerTest::BeforeScene();
-    PlayerPrefs::SetInt("sfx", 0);
+    platform::PlayerPrefs::SetInt("sfx", 0);
   }
 };
 

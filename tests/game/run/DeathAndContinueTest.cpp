@@ -3,15 +3,15 @@
 // and the end of a run stores the best scores.
 #include "GameSceneFixture.h"
 #include "platform/Localisation.h"
-#include "run/Constants.h"
-#include "run/PlayerLunder.h"
+#include "game/run/Constants.h"
+#include "game/run/PlayerLunder.h"
 
 namespace VantorGames::testing {
 namespace {
 
 class DeathAndContinueTest : public GameSceneFixture {
  protected:
-  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", 3); }
+  void BeforeScene() override { platform::PlayerPrefs::SetInt("Tutorial", 3); }
 
   // Passes the gate `n` times, then lets the runner run into the first dropped block.
   void LoopsThenCrash(int n) {
@@ -102,8 +102,8 @@ TEST_F(DeathAndContinueTest, StoredScoresForCleanAndContinuedRuns) {
   StartRun();
   LoopsThenCrash(3);
   ASSERT_TRUE(RunUntil([this] { return WindowOpen("GameOver"); }, 8));
-  EXPECT_EQ(PlayerPrefs::GetInt("Highscore"), 3);
-  EXPECT_EQ(PlayerPrefs::GetInt(Constants::BestCleanScorePref), 3);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Highscore"), 3);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt(Constants::BestCleanScorePref), 3);
   EXPECT_EQ(gm().bestLoops, 3);
   EXPECT_EQ(Events("pref-save").size(), 1u);
 
@@ -117,16 +117,16 @@ TEST_F(DeathAndContinueTest, StoredScoresForCleanAndContinuedRuns) {
   LoopsThenCrash(3);
   ASSERT_TRUE(RunUntil([this] { return WindowOpen("GameOver"); }, 8));
   EXPECT_EQ(gm().bestrun, 3);
-  EXPECT_EQ(PlayerPrefs::GetInt("Highscore"), 5);
-  EXPECT_EQ(PlayerPrefs::GetInt(Constants::BestCleanScorePref), 3);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Highscore"), 5);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt(Constants::BestCleanScorePref), 3);
   EXPECT_EQ(Events("pref-save").size(), 2u);
 
   // A clean run below both bests changes nothing and saves nothing.
   Click("Rerun");
   LoopsThenCrash(2);
   ASSERT_TRUE(RunUntil([this] { return WindowOpen("GameOver"); }, 8));
-  EXPECT_EQ(PlayerPrefs::GetInt("Highscore"), 5);
-  EXPECT_EQ(PlayerPrefs::GetInt(Constants::BestCleanScorePref), 3);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Highscore"), 5);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt(Constants::BestCleanScorePref), 3);
   EXPECT_EQ(Events("pref-save").size(), 2u);
 }
 
@@ -147,7 +147,7 @@ TEST_F(DeathAndContinueTest, AnUntouchedOfferEndsTheRunOnTime) {
   EXPECT_NEAR(at("window", "name", "Continue") - crash, 1.0, frame);
   EXPECT_NEAR(recorded - crash, 1.0 + 3.0, 2 * frame) << "three countdown steps after the offer";
   EXPECT_NEAR(at("window", "name", "GameOver") - recorded, 0.1, frame);
-  EXPECT_EQ(PlayerPrefs::GetInt("Highscore"), 1);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Highscore"), 1);
 }
 
 TEST_F(DeathAndContinueTest, ASecondContactInTheSameDeathIsIgnored) {

@@ -1,14 +1,14 @@
 // The block dropper on the real scene: one block per loop until the layout is used up,
 // blocks lifted back for a new run, and the hint marker on the first five drops only.
 #include "GameSceneFixture.h"
-#include "run/Dropper.h"
+#include "game/run/Dropper.h"
 
 namespace VantorGames::testing {
 namespace {
 
 class DropperTest : public GameSceneFixture {
  protected:
-  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", 3); }
+  void BeforeScene() override { platform::PlayerPrefs::SetInt("Tutorial", 3); }
   Dropper& dropper() { return *gm().dropper; }
   // Blocks of the current layout resting on the track (a drop brings a block 11 units down).
   int BlocksDown() {

@@ -3,7 +3,7 @@
 #include "GameSceneFixture.h"
 #include "engine/Rendering.h"
 #include "platform/Localisation.h"
-#include "run/lunderGate.h"
+#include "game/run/lunderGate.h"
 
 namespace VantorGames::testing {
 namespace {
@@ -11,8 +11,8 @@ namespace {
 class ProgressionTest : public GameSceneFixture {
  protected:
   void BeforeScene() override {
-    PlayerPrefs::SetInt("Tutorial", 3);  // no slow-motion messages in the way
-    PlayerPrefs::SetInt("Highscore", best);
+    platform::PlayerPrefs::SetInt("Tutorial", 3);  // no slow-motion messages in the way
+    platform::PlayerPrefs::SetInt("Highscore", best);
   }
   int best = 0;
 };

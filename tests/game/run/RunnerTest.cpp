@@ -1,16 +1,16 @@
 // The runner on the real track: taps only count while running and grounded, the floor test
 // and its grace time, and the arena's promise that every block can be cleared.
 #include "GameSceneFixture.h"
-#include "run/Dropper.h"
-#include "run/PlayerLunder.h"
-#include "scene/AutoplayBot.h"
+#include "game/run/Dropper.h"
+#include "game/run/PlayerLunder.h"
+#include "game/autoplay/AutoplayBot.h"
 
 namespace VantorGames::testing {
 namespace {
 
 class RunnerTest : public GameSceneFixture {
  protected:
-  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", 3); }
+  void BeforeScene() override { platform::PlayerPrefs::SetInt("Tutorial", 3); }
   PlayerLunder& runner() { return *gm().player; }
 };
 

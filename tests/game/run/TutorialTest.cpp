@@ -27,7 +27,7 @@ TEST_F(TutorialTest, FirstMessageAfterOneLoopStaysInSlowMotionUntilDismissed) {
   ASSERT_TRUE(engine::UI::ClickByName("tutGo", &error)) << error;
   EXPECT_FALSE(tm().showing());
   EXPECT_NEAR(engine::Time::timeScale(), 1.018f, 1e-5f);
-  EXPECT_EQ(PlayerPrefs::GetInt("Tutorial"), 1);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Tutorial"), 1);
 
   PassGate();
   ReachTrigger();
@@ -44,12 +44,12 @@ TEST_F(TutorialTest, ADeathWhileShownHidesItWithoutStoringProgress) {
   EXPECT_FALSE(tm().showing());
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1);
   EXPECT_EQ(tm().tutorialInt, 1) << "counted as shown for this session";
-  EXPECT_EQ(PlayerPrefs::GetInt("Tutorial"), 0) << "but not stored";
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Tutorial"), 0) << "but not stored";
 }
 
 class FinishedTutorialTest : public TutorialTest {
  protected:
-  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", 2); }
+  void BeforeScene() override { platform::PlayerPrefs::SetInt("Tutorial", 2); }
 };
 
 TEST_F(FinishedTutorialTest, FinishedProgressOnlyClearsTheText) {

@@ -26,7 +26,7 @@ TEST_F(ContinueScreenTest, UntouchedItEndsTheRunAfterThreeSecondsWithThreeBeeps)
   EXPECT_EQ(Countdown(), (std::vector<std::string>{"3", "2", "1"}));
   ASSERT_TRUE(WaitWindow("GameOver", 1));
   EXPECT_NEAR(GameTimeOfWindow("GameOver") - closed, 0.1, 1.5 / 60);
-  EXPECT_EQ(PlayerPrefs::GetInt("Highscore", 0), 2) << "the run was recorded";
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Highscore", 0), 2) << "the run was recorded";
 }
 
 TEST_F(ContinueScreenTest, TheRingEmptiesOverEachSecond) {

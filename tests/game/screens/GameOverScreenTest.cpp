@@ -63,7 +63,7 @@ TEST_F(GameOverScreenTest, FiguresOfTheRunInBothLayouts) {
 }
 
 TEST_F(GameOverScreenTest, ANewBestBlinksThreeTimesAndEndsOpaque) {
-  PlayerPrefs::SetInt("Highscore", 4);
+  platform::PlayerPrefs::SetInt("Highscore", 4);
   gm().bestLoops = 4;
   ReachGameOver(5);
   EXPECT_EQ(LastPair("Best"), Twice(Localisation::Get("Highscore")));
@@ -79,7 +79,7 @@ TEST_F(GameOverScreenTest, ANewBestBlinksThreeTimesAndEndsOpaque) {
 }
 
 TEST_F(GameOverScreenTest, ARunThatEqualsTheBestShowsTheBestLine) {
-  PlayerPrefs::SetInt("Highscore", 6);
+  platform::PlayerPrefs::SetInt("Highscore", 6);
   gm().bestLoops = 6;
   ReachGameOver(6);
   EXPECT_EQ(LastPair("Best"), Twice(Localisation::Format("Best", 6)));
@@ -122,13 +122,13 @@ struct TutorialCase {
 
 class TutorialRuleTest : public GameOverScreenTest, public ::testing::WithParamInterface<TutorialCase> {
  protected:
-  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", GetParam().tutorial); }
+  void BeforeScene() override { platform::PlayerPrefs::SetInt("Tutorial", GetParam().tutorial); }
 };
 
 TEST_P(TutorialRuleTest, FiveCreditsMarkTheTutorialDone) {
   CreditWallet::AddCurrency("credits", GetParam().credits);
   ReachGameOver(0);
-  EXPECT_EQ(PlayerPrefs::GetInt("Tutorial", 0), GetParam().expected);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("Tutorial", 0), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TutorialRuleTest,
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, TutorialRuleTest,
                                            TutorialCase{9, 5, 5}));
 
 TEST_F(GameOverScreenTest, AudioPreferencesAreAppliedAndShown) {
-  PlayerPrefs::SetInt("music", 0);
-  PlayerPrefs::SetInt("sfx", 0);
+  platform::PlayerPrefs::SetInt("music", 0);
+  platform::PlayerPrefs::SetInt("sfx", 0);
   ReachGameOver(0);
   EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("music"), 0.01f);
   EXPECT_FLOAT_EQ(AudioCues::CategoryVolume("sfx"), 0.01f);

@@ -3,7 +3,7 @@
 #include <set>
 #include "ScreenFixture.h"
 #include "engine/Animation.h"
-#include "screens/ShopMessage.h"
+#include "game/screens/ShopMessage.h"
 
 namespace VantorGames::testing {
 namespace {

@@ -5,18 +5,18 @@
 #include <vector>
 #include "../run/GameSceneFixture.h"
 #include "engine/Tween.h"
-#include "screens/ContinueUIManager.h"
-#include "screens/GameOverUIManager.h"
-#include "screens/MenuUIManager.h"
-#include "screens/ShopUIManager.h"
-#include "screens/uiManager.h"
+#include "game/screens/ContinueUIManager.h"
+#include "game/screens/GameOverUIManager.h"
+#include "game/screens/MenuUIManager.h"
+#include "game/screens/ShopUIManager.h"
+#include "game/screens/uiManager.h"
 
 namespace VantorGames::testing {
 
 class ScreenFixture : public GameSceneFixture {
  protected:
   // No tutorial message in the way of the screens.
-  void BeforeScene() override { PlayerPrefs::SetInt("Tutorial", 3); }
+  void BeforeScene() override { platform::PlayerPrefs::SetInt("Tutorial", 3); }
 
   bool WaitWindow(const std::string& name, float seconds = 5) {
     return RunUntil([&] { return WindowOpen(name); }, seconds);

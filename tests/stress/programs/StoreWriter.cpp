@@ -24,7 +24,7 @@
 
 #include "StoreWriterRules.h"
 #include "engine/Debug.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/RunStore.h"
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   }
 
   platform::PlayerPrefs::OpenIn(dir);
-  CreditWallet::Open(dir + "/" + platform::kWalletFileName, argv[2]);
+  CreditWallet::Open(dir + "/" + VantorGames::kWalletFileName, argv[2]);
 
   int counter = platform::PlayerPrefs::GetInt(kCounterKey, 0);
   const bool consistent = platform::PlayerPrefs::GetString(kTextKey, "") == PrefText(counter) &&

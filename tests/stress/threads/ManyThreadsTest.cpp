@@ -19,6 +19,7 @@
 
 #include "HostileServer.h"
 #include "engine/Debug.h"
+#include "engine/StackTrace.h"
 #include "engine/World.h"
 #include "ostrel/json/ToolkitJson.h"
 #include "ostrel/reporting/ReportingService.h"

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "TestSupport.h"
+#include "../../platform/TestSupport.h"
 #include "engine/World.h"
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
+#include "game/general/SoundBank.h"
 
-using platform::SoundBank;
+using VantorGames::SoundBank;
 using platform::VirtualMixer;
 using VantorGames::AudioCues;
 
@@ -226,7 +227,7 @@ TEST(SoundBankTest, SweepsGoTheWayTheirCuesSuggest) {
 
 TEST(SdlMixerBackend, PlaysOnTheDummyDriverAndKeepsTime) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto out = platform::CreateSdlMixerOutput();
+  auto out = platform::CreateSdlMixerOutput(SoundBank::Standard());
   ASSERT_TRUE(out);
   EXPECT_NE(out->Name().find("sdl-mixer"), std::string::npos) << out->Name();
   const auto& bank = SoundBank::Standard();

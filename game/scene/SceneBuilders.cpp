@@ -1,7 +1,7 @@
-// SceneKit: object builders shared by the arena, the runner and the overlay.
+// SceneBuilders: object builders shared by the arena, the runner and the overlay.
 // Every builder names its object, because traces and scripts address objects by name.
-#include "scene/SceneKit.h"
-#include "screens/templates/WindowKit.h"
+#include "game/scene/SceneBuilders.h"
+#include "game/screens/templates/WindowBuilders.h"
 
 namespace VantorGames::scene {
 

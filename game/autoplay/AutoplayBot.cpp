@@ -1,6 +1,6 @@
 // AutoplayBot: jump decisions from the deadly volumes ahead of the runner, and the screen
 // steps of a whole run (start, tutorial, continue when affordable, rerun) for autoplay.
-#include "scene/AutoplayBot.h"
+#include "game/autoplay/AutoplayBot.h"
 #include <cmath>
 #include <string>
 #include "engine/Input.h"
@@ -8,12 +8,12 @@
 #include "engine/Time.h"
 #include "engine/UI.h"
 #include "engine/World.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 #include "platform/Random.h"
-#include "run/GameManager.h"
-#include "run/PlayerLunder.h"
-#include "run/TutorialManager.h"
-#include "run/kill.h"
+#include "game/run/GameManager.h"
+#include "game/run/PlayerLunder.h"
+#include "game/run/TutorialManager.h"
+#include "game/run/kill.h"
 
 namespace VantorGames {
 

@@ -1,4 +1,4 @@
-// WindowKit: the builders every window template repeats — the window canvas, the page kept
+// WindowBuilders: the builders every window template repeats — the window canvas, the page kept
 // inside the safe area, anchored boxes, labelled buttons — so each template reads as a layout.
 #pragma once
 #include <functional>
@@ -54,6 +54,6 @@ engine::Button* MakeButton(GameObject& parent, std::string name, Vector2 anchor,
                            bool primary = false);
 
 // Marks an object as structure only: reveal cascades leave it shown.
-GameObject& Structural(GameObject& obj);
+GameObject& ExemptFromReveal(GameObject& obj);
 
 }  // namespace VantorGames::screens

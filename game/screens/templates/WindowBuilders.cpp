@@ -1,9 +1,9 @@
-// WindowKit: window builders. The canvas scales a 1080 x 1920 design between width and
+// WindowBuilders: the canvas scales a 1080 x 1920 design between width and
 // height, so one layout in fractions serves tall phones and landscape screens alike.
-#include "screens/templates/WindowKit.h"
+#include "game/screens/templates/WindowBuilders.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
-#include "screens/SetCanvasSize.h"
+#include "game/screens/SetCanvasSize.h"
 
 namespace VantorGames::screens {
 
@@ -39,7 +39,7 @@ engine::RectTransform* Area(GameObject& parent, std::string name, Vector2 anchor
 
 engine::RectTransform* SafePage(GameObject& parent, std::string name) {
   engine::RectTransform* page = Area(parent, std::move(name), {0, 0}, {1, 1});
-  Structural(page->gameObject());
+  ExemptFromReveal(page->gameObject());
   page->gameObject().AddComponent<SetCanvasSize>()->PageContent = page;
   return page;
 }
@@ -87,7 +87,7 @@ engine::Button* MakeButton(GameObject& parent, std::string name, Vector2 anchor,
   return button;
 }
 
-GameObject& Structural(GameObject& obj) {
+GameObject& ExemptFromReveal(GameObject& obj) {
   obj.tag = "Ignore";
   return obj;
 }

@@ -1,7 +1,7 @@
-// The credit wallet on SQLite: balances, counters and owned items held in memory and written
-// through, each operation in its own immediate transaction; the catalogue read once from
-// products.json.
-#include "platform/CreditWallet.h"
+// The credit wallet on the platform's item store: balances, counters and owned items held
+// in memory and written through, each operation in its own transaction; the catalogue read
+// once from products.json.
+#include "game/general/CreditWallet.h"
 
 #include <climits>
 #include <cstdint>
@@ -14,24 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../storage/SqliteFile.h"
 #include "engine/Debug.h"
 #include "engine/InputFile.h"
 #include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Trace.h"
 #include "engine/World.h"
+#include "platform/ItemStore.h"
 
 namespace VantorGames {
 namespace {
-
-namespace sqlite = platform::sqlite;
-
-constexpr std::string_view kSchema =
-    "CREATE TABLE IF NOT EXISTS currencies (id TEXT PRIMARY KEY NOT NULL,"
-    " balance INTEGER NOT NULL CHECK (balance >= 0));"
-    "CREATE TABLE IF NOT EXISTS player_data (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS owned_items (product_id TEXT PRIMARY KEY NOT NULL)";
 
 int Clamp(long long v, long long lo, long long hi) { return static_cast<int>(std::min(std::max(v, lo), hi)); }
 
@@ -90,23 +82,13 @@ std::vector<ProductRecord> LoadCatalogue(const std::string& path) {
   return out;
 }
 
-// The wallet's state lives in memory and every change is written through to the file at
-// once, in one transaction per operation. Only this process writes the file while it runs
-// (one game per data folder), so the rows it writes are the rows it holds. A write that
-// fails (another process holding the lock, a full disk) leaves the change in memory, marked
-// dirty, and the next change or the flush at quit writes it with its own: the game never
-// waits more than a few milliseconds on the file and no change is dropped while it runs.
+// The catalogue and the store of what the player has. Every operation holds the lock, so
+// a check and the change it allows (a purchase) are one step.
 struct Wallet {
   std::recursive_mutex mutex;
   bool opened = false;
-  std::unique_ptr<sqlite::Connection> connection;  // null: this launch runs from memory
-  std::string location;
+  platform::ItemStore store{"wallet"};
   std::vector<ProductRecord> products;
-  std::map<std::string, long long, std::less<>> balances;
-  std::map<std::string, long long, std::less<>> counters;
-  std::set<std::string, std::less<>> owned;
-  std::set<std::string> dirtyBalances, dirtyCounters, dirtyOwned;
-  bool failing = false;  // the last write failed and was logged
 };
 
 Wallet& wallet() {
@@ -115,110 +97,19 @@ Wallet& wallet() {
 }
 
 void Reset(Wallet& w) {
-  w.connection.reset();
+  w.store.Close();
   w.products.clear();
-  w.location.clear();
-  w.balances.clear();
-  w.counters.clear();
-  w.owned.clear();
-  w.dirtyBalances.clear();
-  w.dirtyCounters.clear();
-  w.dirtyOwned.clear();
-  w.failing = false;
   w.opened = false;
-}
-
-bool Dirty(const Wallet& w) { return !w.dirtyBalances.empty() || !w.dirtyCounters.empty() || !w.dirtyOwned.empty(); }
-
-const std::vector<sqlite::TableShape> kShape = {{"currencies", {"id", "balance"}},
-                                                {"player_data", {"key", "value"}},
-                                                {"owned_items", {"product_id"}}};
-
-bool LoadState(Wallet& w, sqlite3* db) {
-  w.balances.clear();
-  w.counters.clear();
-  w.owned.clear();
-  auto rows = [db](std::string_view sql, const std::function<void(sqlite::Statement&)>& take) {
-    sqlite::Statement s(db, sql);
-    if (!s.ok()) return false;
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) take(s);
-    return rc == SQLITE_DONE;
-  };
-  return rows("SELECT id, balance FROM currencies", [&](sqlite::Statement& s) { w.balances[s.Text(0)] = s.Int(1); }) &&
-         rows("SELECT key, value FROM player_data", [&](sqlite::Statement& s) { w.counters[s.Text(0)] = s.Int(1); }) &&
-         rows("SELECT product_id FROM owned_items", [&](sqlite::Statement& s) { w.owned.insert(s.Text(0)); });
-}
-
-void LogStoreFailure(std::string_view op, const std::string& why) {
-  engine::Debug::LogError("Wallet " + std::string(op) + " failed: " + why +
-                          "; the change is kept and stored with the next one");
-}
-
-// Writes every dirty row in one transaction. True when the file now holds the wallet's state
-// (or there is no file); false when the change waits for the next write.
-bool Store(Wallet& w, std::string_view op, std::chrono::milliseconds patience = sqlite::kFrameBusyTimeout) {
-  if (!w.connection) {
-    w.dirtyBalances.clear();
-    w.dirtyCounters.clear();
-    w.dirtyOwned.clear();
-    return true;
-  }
-  if (!Dirty(w)) return true;
-  sqlite3* db = w.connection->db;
-  const std::string why = sqlite::WriteTransaction(db, patience, [&] {
-    sqlite::Statement balance(db, "INSERT OR REPLACE INTO currencies (id, balance) VALUES (?, ?)");
-    sqlite::Statement data(db, "INSERT OR REPLACE INTO player_data (key, value) VALUES (?, ?)");
-    sqlite::Statement own(db, "INSERT OR IGNORE INTO owned_items (product_id) VALUES (?)");
-    if (!balance.ok() || !data.ok() || !own.ok()) return false;
-    for (const std::string& id : w.dirtyBalances) {
-      balance.Reset();
-      if (balance.Bind(1, id).Bind(2, static_cast<std::int64_t>(w.balances[id])).Step() != SQLITE_DONE) return false;
-    }
-    for (const std::string& key : w.dirtyCounters) {
-      data.Reset();
-      if (data.Bind(1, key).Bind(2, static_cast<std::int64_t>(w.counters[key])).Step() != SQLITE_DONE) return false;
-    }
-    for (const std::string& id : w.dirtyOwned) {
-      own.Reset();
-      if (own.Bind(1, id).Step() != SQLITE_DONE) return false;
-    }
-    return true;
-  });
-  if (!why.empty()) {
-    if (!w.failing) LogStoreFailure(op, why);
-    w.failing = true;
-    return false;
-  }
-  if (w.failing) engine::Debug::Log("Wallet changes stored again after a failed write");
-  w.failing = false;
-  w.dirtyBalances.clear();
-  w.dirtyCounters.clear();
-  w.dirtyOwned.clear();
-  return true;
 }
 
 void OpenLocked(Wallet& w, const std::string& databasePath, const std::string& cataloguePath) {
   Reset(w);
   w.products = LoadCatalogue(cataloguePath);
-  if (databasePath != ":memory:") {
-    std::error_code ec;
-    const auto folder = std::filesystem::path(databasePath).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    // The wallet still works when the file cannot be used; nothing is written over it.
-    auto opened = sqlite::Open(databasePath, kSchema, kShape, [&w](sqlite3* db) { return LoadState(w, db); }, "wallet");
-    w.connection = std::move(opened.connection);
-  }
-  if (!w.connection) {
-    w.balances.clear();
-    w.counters.clear();
-    w.owned.clear();
-  }
-  w.location = w.connection ? databasePath : "memory";
+  w.store.Open(databasePath);
   w.opened = true;
   for (const ProductRecord& p : w.products)
-    if (p.ownedFromStart && w.owned.insert(p.ID).second) w.dirtyOwned.insert(p.ID);
-  Store(w, "grant", sqlite::kPatientBusyTimeout);
+    if (p.ownedFromStart) w.store.Own(p.ID);
+  w.store.StorePatiently("grant");
 }
 
 // The wallet, opened on first use from the host's folders.
@@ -228,15 +119,10 @@ Wallet& Ready() {
     const std::string data = engine::Application::persistentDataPath();
     std::string assets = engine::Application::streamingAssetsPath();
     if (assets.empty()) assets = "assets";
-    OpenLocked(w, data.empty() ? ":memory:" : (std::filesystem::path(data) / platform::kWalletFileName).string(),
+    OpenLocked(w, data.empty() ? ":memory:" : (std::filesystem::path(data) / kWalletFileName).string(),
                (std::filesystem::path(assets) / "products.json").string());
   }
   return w;
-}
-
-long long Get(const std::map<std::string, long long, std::less<>>& rows, std::string_view key) {
-  auto it = rows.find(key);
-  return it == rows.end() ? 0 : it->second;
 }
 
 // `stored` false: the change is held in memory until the file takes it.
@@ -268,12 +154,7 @@ std::string_view PurchaseResultName(PurchaseResult r) {
 
 namespace {
 // Before the wallet lets go of its file: what still waits gets a patient last try.
-bool StoreBeforeClosing(Wallet& w) {
-  if (!w.opened || !Dirty(w)) return true;
-  if (Store(w, "store at quit", sqlite::kPatientBusyTimeout)) return true;
-  engine::Debug::LogError("Wallet changes could not be stored before closing the wallet; they are lost");
-  return false;
-}
+bool StoreBeforeClosing(Wallet& w) { return !w.opened || w.store.StoreBeforeClosing(); }
 }  // namespace
 
 void CreditWallet::Open(const std::string& databasePath, const std::string& cataloguePath) {
@@ -286,7 +167,7 @@ void CreditWallet::Open(const std::string& databasePath, const std::string& cata
 bool CreditWallet::Flush() {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  return !w.opened || Store(w, "store");
+  return !w.opened || w.store.Store("store");
 }
 
 bool CreditWallet::FlushAtExit() {
@@ -298,7 +179,7 @@ bool CreditWallet::FlushAtExit() {
 bool CreditWallet::HasUnsavedChanges() {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  return Dirty(w);
+  return w.store.HasUnsavedChanges();
 }
 
 void CreditWallet::Close() {
@@ -311,7 +192,7 @@ void CreditWallet::Close() {
 std::string CreditWallet::Location() {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  return Ready().location;
+  return Ready().store.Location();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -321,17 +202,16 @@ std::string CreditWallet::Location() {
 int CreditWallet::GetCurrency(const std::string& currencyId) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  return Clamp(Get(Ready().balances, currencyId), 0, INT_MAX);
+  return Clamp(Ready().store.Balance(currencyId), 0, INT_MAX);
 }
 
 int CreditWallet::AddCurrency(const std::string& currencyId, int amount) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
   Ready();
-  const int after = Clamp(Get(w.balances, currencyId) + amount, 0, INT_MAX);
-  w.balances[currencyId] = after;
-  w.dirtyBalances.insert(currencyId);
-  TraceOp("add", currencyId, amount, after, Store(w, "add"));
+  const int after = Clamp(w.store.Balance(currencyId) + amount, 0, INT_MAX);
+  w.store.SetBalance(currencyId, after);
+  TraceOp("add", currencyId, amount, after, w.store.Store("add"));
   return after;
 }
 
@@ -339,14 +219,13 @@ bool CreditWallet::SpendCurrency(const std::string& currencyId, int price) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
   Ready();
-  const long long balance = Get(w.balances, currencyId);
+  const long long balance = w.store.Balance(currencyId);
   if (price < 0 || balance < price) {
     TraceOp("spend", currencyId, price, false);
     return false;
   }
-  w.balances[currencyId] = balance - price;
-  w.dirtyBalances.insert(currencyId);
-  TraceOp("spend", currencyId, price, true, Store(w, "spend"));
+  w.store.SetBalance(currencyId, balance - price);
+  TraceOp("spend", currencyId, price, true, w.store.Store("spend"));
   return true;
 }
 
@@ -354,29 +233,27 @@ int CreditWallet::AddPlayerData(const std::string& key, int amount) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
   Ready();
-  const int after = Clamp(Get(w.counters, key) + amount, INT_MIN, INT_MAX);
-  w.counters[key] = after;
-  w.dirtyCounters.insert(key);
-  TraceOp("add-data", key, amount, after, Store(w, "add-data"));
+  const int after = Clamp(w.store.Counter(key).value_or(0) + amount, INT_MIN, INT_MAX);
+  w.store.SetCounter(key, after);
+  TraceOp("add-data", key, amount, after, w.store.Store("add-data"));
   return after;
 }
 
 std::optional<int> CreditWallet::GetPlayerData(const std::string& key) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  const auto& counters = Ready().counters;
-  auto it = counters.find(key);
-  if (it == counters.end()) return std::nullopt;
-  return Clamp(it->second, INT_MIN, INT_MAX);
+  const std::optional<long long> value = Ready().store.Counter(key);
+  if (!value) return std::nullopt;
+  return Clamp(*value, INT_MIN, INT_MAX);
 }
 
 bool CreditWallet::IsRequirementMet(const Requirement& requirement) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  const auto& counters = Ready().counters;
+  const platform::ItemStore& store = Ready().store;
   for (const RequirementPair& p : requirement.pairs) {
-    auto it = counters.find(p.Key);
-    if (it == counters.end() || it->second < p.Value) return false;
+    const std::optional<long long> value = store.Counter(p.Key);
+    if (!value || *value < p.Value) return false;
   }
   return true;
 }
@@ -388,7 +265,7 @@ bool CreditWallet::IsRequirementMet(const Requirement& requirement) {
 bool CreditWallet::IsOwned(const std::string& productId) {
   Wallet& w = wallet();
   std::lock_guard lock(w.mutex);
-  return Ready().owned.count(productId) > 0;
+  return Ready().store.Owns(productId);
 }
 
 const std::vector<ProductRecord>& CreditWallet::Products() {
@@ -424,16 +301,14 @@ PurchaseResult CreditWallet::Purchase(const std::string& productId) {
     return r;
   };
   if (!product) return finish(PurchaseResult::UnknownProduct);
-  if (w.owned.count(productId)) return finish(PurchaseResult::AlreadyOwned);
+  if (w.store.Owns(productId)) return finish(PurchaseResult::AlreadyOwned);
   if (!IsRequirementMet(product->requirement)) return finish(PurchaseResult::RequirementNotMet);
-  const long long balance = Get(w.balances, kCredits);
+  const long long balance = w.store.Balance(kCredits);
   if (balance < product->price) return finish(PurchaseResult::NotEnoughCredits);
   // Both rows go in one transaction, so a purchase is never stored half-applied.
-  w.balances[kCredits] = balance - product->price;
-  w.dirtyBalances.insert(kCredits);
-  w.owned.insert(productId);
-  w.dirtyOwned.insert(productId);
-  return finish(PurchaseResult::Bought, Store(w, "purchase"));
+  w.store.SetBalance(kCredits, balance - product->price);
+  w.store.Own(productId);
+  return finish(PurchaseResult::Bought, w.store.Store("purchase"));
 }
 
 // ---------------------------------------------------------------------------------------

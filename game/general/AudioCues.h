@@ -43,6 +43,9 @@ class AudioCues {
   // Replaces the output; what played on the old one stops. Until set, a VirtualMixer is
   // used (headless runs keep that one).
   static void SetOutput(std::unique_ptr<platform::AudioOutput> output);
+  // Connects the game's sounds to the sound device (platform::SoundDevice): each output it
+  // opens becomes this service's output, and closing it goes back to a VirtualMixer.
+  static void UseSoundDevice();
   static platform::AudioOutput& Output();
   // Stops everything and forgets category volumes (between tests and scenes).
   static void Reset();

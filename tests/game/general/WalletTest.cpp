@@ -5,9 +5,9 @@
 #include <fstream>
 #include <set>
 
-#include "ForeignWriteLock.h"
-#include "TestSupport.h"
-#include "platform/CreditWallet.h"
+#include "../../platform/ForeignWriteLock.h"
+#include "../../platform/TestSupport.h"
+#include "game/general/CreditWallet.h"
 
 using VantorGames::CreditWallet;
 using VantorGames::PurchaseResult;

@@ -1,4 +1,4 @@
-// SceneKit: the few builders the scene assembly repeats — boxes, lights, in-world texts
+// SceneBuilders: the few builders the scene assembly repeats — boxes, lights, in-world texts
 // and UI elements — so the arena code reads as a description of the arena.
 #pragma once
 #include <memory>

@@ -1,6 +1,6 @@
 // AudioCues over the output seam: categories, the one music track, placed cues that follow
 // their objects relative to the camera, and the trace of everything the player would hear.
-#include "platform/AudioCues.h"
+#include "game/general/AudioCues.h"
 
 #include <cmath>
 #include <mutex>
@@ -13,12 +13,13 @@
 #include "engine/Trace.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#include "game/general/SoundBank.h"
+#include "platform/SoundDevice.h"
 
 namespace VantorGames {
 namespace {
 
 using platform::AudioOutput;
-using platform::SoundBank;
 using platform::SoundInfo;
 using platform::VoiceId;
 using platform::VoiceParams;
@@ -242,6 +243,11 @@ void AudioCues::SetOutput(std::unique_ptr<AudioOutput> output) {
   s.music = 0;
   s.musicName.clear();
   s.output = std::move(output);
+}
+
+void AudioCues::UseSoundDevice() {
+  platform::SoundDevice::Connect(SoundBank::Standard(),
+                                 [](std::unique_ptr<AudioOutput> output) { SetOutput(std::move(output)); });
 }
 
 AudioOutput& AudioCues::Output() {

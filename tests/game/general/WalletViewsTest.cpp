@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "TestSupport.h"
+#include "../../platform/TestSupport.h"
 #include "engine/World.h"
-#include "platform/CreditWallet.h"
+#include "game/general/CreditWallet.h"
 
 using VantorGames::CreditWallet;
 using VantorGames::IAPItem;

@@ -1,9 +1,9 @@
 // The credit wallet: currency balances, player-data counters, owned items and the product
-// catalogue (assets/products.json), kept in SQLite with every operation its own transaction.
-// Reads come from memory. Each change is durable when its call returns, unless the file is
-// busy (another process holds its lock) or cannot be written: then the change is kept in
-// memory and written with the next change or at quit, so play never waits on the file.
-// The store screens, the game controller and the toolkit all reach it, so it lives here.
+// catalogue (assets/products.json), kept in the platform's item store with every operation
+// its own transaction. Reads come from memory. Each change is durable when its call
+// returns, unless the file is busy (another process holds its lock) or cannot be written:
+// then the change is kept in memory and written with the next change or at quit, so play
+// never waits on the file.
 #pragma once
 #include <memory>
 #include <optional>
@@ -15,6 +15,8 @@
 #include "engine/Math.h"
 
 namespace VantorGames {
+
+inline constexpr const char* kWalletFileName = "wallet.sqlite";
 
 struct RequirementPair {
   std::string Key;  // a player-data counter
@@ -122,7 +124,3 @@ class CreditWallet {
 };
 
 }  // namespace VantorGames
-
-namespace platform {
-inline constexpr const char* kWalletFileName = "wallet.sqlite";
-}

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/AudioOutput.h"
+#include "game/general/SoundBank.h"
 
-namespace platform {
+namespace VantorGames {
+
+using platform::SoundInfo;
+
 namespace {
 
 // =======================================================================================
@@ -438,4 +441,4 @@ std::vector<float> SoundBank::Render(std::string_view name, int rate) const {
   return {};
 }
 
-}  // namespace platform
+}  // namespace VantorGames
