@@ -1,6 +1,6 @@
-# The toolkit's web-service tests post to real loopback servers: cpp-httplib in-process, the
-# devserver's own core, and the lunder-devserver program itself.
-foreach(exe test_toolkit_reporting test_toolkit_initialiser test_tools)
+# The toolkit's web-service tests (reporting, initialiser) post to real loopback servers:
+# cpp-httplib in-process and the devserver's own core.
+foreach(exe test_toolkit_reporting test_toolkit_initialiser)
   if(TARGET ${exe})
     target_link_libraries(${exe} PRIVATE PkgConfig::HTTPLIB)
     if(TARGET lunder_devserver_core)
@@ -8,4 +8,3 @@ foreach(exe test_toolkit_reporting test_toolkit_initialiser test_tools)
     endif()
   endif()
 endforeach()
-lunder_test_runs_programs(test_tools lunder-devserver)
