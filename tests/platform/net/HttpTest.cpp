@@ -10,7 +10,7 @@
 
 #include <thread>
 
-#include "TestSupport.h"
+#include "../TestSupport.h"
 #include "platform/Http.h"
 
 using namespace std::chrono_literals;
