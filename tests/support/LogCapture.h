@@ -1,5 +1,6 @@
-// LogCapture: collects the platform log entries written while it lives, for tests that
-// check what the toolkit logged (and that it logged nothing).
+// LogCapture: every log entry written while it lives, from any thread, for tests that check
+// what was logged (and that something, a secret say, was not). The console stays quiet
+// while any capture lives.
 #pragma once
 #include <mutex>
 #include <string>
@@ -15,32 +16,15 @@ class LogCapture {
     engine::LogType type;
   };
 
-  LogCapture() {
-    engine::Debug::SetQuiet(true);
-    token_ = engine::Debug::logMessageReceived().Add(
-        [this](const std::string& message, const std::string&, engine::LogType type) {
-          std::lock_guard lock(mutex_);
-          entries_.push_back({message, type});
-        });
-  }
-  ~LogCapture() { engine::Debug::logMessageReceived().Remove(token_); }
+  LogCapture();
+  ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  std::vector<Entry> Entries() const {
-    std::lock_guard lock(mutex_);
-    return entries_;
-  }
-  std::vector<std::string> Messages(engine::LogType type) const {
-    std::vector<std::string> out;
-    for (const auto& e : Entries())
-      if (e.type == type) out.push_back(e.message);
-    return out;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
-  }
+  std::vector<Entry> Entries() const;
+  std::vector<Entry> Of(engine::LogType type) const;
+  std::vector<std::string> Messages(engine::LogType type) const;
+  void Clear();
 
  private:
   mutable std::mutex mutex_;

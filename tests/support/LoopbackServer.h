@@ -1,8 +1,10 @@
-// LoopbackServer: a cpp-httplib server on 127.0.0.1 with a free port, for tests that need
-// to see exactly what the toolkit's web services send, or to answer them in odd ways.
+// Servers on 127.0.0.1 for tests that talk to the network: an HTTP server that keeps what
+// it was sent and answers as the test says, a port that refuses every connection, and a
+// server that accepts and never answers.
 #pragma once
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,52 +15,31 @@
 
 namespace lunder_test {
 
+// A cpp-httplib server on a free loopback port, for tests that need to see exactly what was
+// sent, or to answer in odd ways.
 class LoopbackServer {
  public:
   struct Received {
     std::string path;
     std::string body;  // raw, as it came over the wire
-    httplib::Params fields;
+    std::string contentType;
+    httplib::Params params;  // as the server parsed them
+    httplib::Params fields;  // the params, or else the body read as a form
   };
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   // Without a handler every POST gets 200 and "{}".
-  explicit LoopbackServer(Handler handler = {}) : handler_(std::move(handler)) {
-    server_.Post(".*", [this](const httplib::Request& q, httplib::Response& r) {
-      {
-        std::lock_guard lock(mutex_);
-        Received rec{q.path, q.body, q.params};
-        if (rec.fields.empty()) httplib::detail::parse_query_text(q.body, rec.fields);
-        received_.push_back(std::move(rec));
-      }
-      cv_.notify_all();
-      if (handler_) handler_(q, r);
-      else r.set_content("{}", "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() only works once the server runs.
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ~LoopbackServer() {
-    server_.stop();
-    thread_.join();
-  }
+  explicit LoopbackServer(Handler handler = {});
+  ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int port() const { return port_; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const;
 
-  std::vector<Received> Requests() const {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
+  std::vector<Received> Requests() const;
   // True once at least n requests have arrived; gives up after `limit`.
-  bool WaitForRequests(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, limit, [&] { return received_.size() >= n; });
-  }
+  bool WaitForRequests(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
  private:
   Handler handler_;
@@ -68,6 +49,42 @@ class LoopbackServer {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<Received> received_;
+};
+
+// A loopback port that is bound but never listened on: every connection is refused, and
+// nothing else can take the port while this object lives.
+class RefusingPort {
+ public:
+  explicit RefusingPort(int port = 0);  // 0: any free port
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Accepts every connection, reads what comes and never writes a byte. Serves for at most
+// `lifetimeSeconds`, so a test that forgets it cannot keep it running.
+class SilentServer {
+ public:
+  explicit SilentServer(double lifetimeSeconds = 120);
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int port() const { return port_; }
+  int Accepted() const { return accepted_.load(); }
+
+ private:
+  void Serve(double lifetimeSeconds);
+
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
 };
 
 }  // namespace lunder_test

@@ -1,13 +1,9 @@
-// Loopback servers for the end-to-end runs. The devserver's output goes to files, not
-// pipes, so a chatty server can never block on a pipe nobody drains.
-#include "Loopback.h"
+// lunder-devserver for the end-to-end runs. Its output goes to files, not pipes, so a
+// chatty server can never block on a pipe nobody drains.
+#include "DevServerProcess.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,21 +23,6 @@ std::string ReadAll(const std::string& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-int BoundPort(int fd) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
-  return ntohs(a.sin_port);
 }
 
 }  // namespace
@@ -118,77 +99,6 @@ bool DevServerProcess::Stop() {
   }
   pid_ = -1;
   return done == 0 ? false : WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// ---------------------------------------------------------------------------------------
-// RefusingPort
-// ---------------------------------------------------------------------------------------
-RefusingPort::RefusingPort(int port) {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return;
-  // A server that has just stopped may leave connections in TIME_WAIT on its port.
-  int one = 1;
-  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = Loopback(port);
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd_);
-    fd_ = -1;
-    return;
-  }
-  port_ = BoundPort(fd_);
-}
-
-RefusingPort::~RefusingPort() {
-  if (fd_ >= 0) close(fd_);
-}
-
-// ---------------------------------------------------------------------------------------
-// SilentServer
-// ---------------------------------------------------------------------------------------
-SilentServer::SilentServer(double lifetimeSeconds) {
-  listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_ < 0) return;
-  sockaddr_in a = Loopback(0);
-  if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listen_, 16) != 0) {
-    close(listen_);
-    listen_ = -1;
-    return;
-  }
-  port_ = BoundPort(listen_);
-  thread_ = std::thread([this, lifetimeSeconds] { Serve(lifetimeSeconds); });
-}
-
-SilentServer::~SilentServer() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-  if (listen_ >= 0) close(listen_);
-}
-
-void SilentServer::Serve(double lifetimeSeconds) {
-  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(lifetimeSeconds));
-  std::vector<int> clients;
-  char buf[4096];
-  while (!stop_ && Clock::now() < end) {
-    std::vector<pollfd> fds{{listen_, POLLIN, 0}};
-    for (int c : clients) fds.push_back({c, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), 50) <= 0) continue;
-    if (fds[0].revents & POLLIN) {
-      int c = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c >= 0) {
-        clients.push_back(c);
-        ++accepted_;
-      }
-    }
-    // Read and forget; a client that hangs up is closed, one that waits keeps waiting.
-    for (std::size_t i = 1; i < fds.size(); ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      if (read(fds[i].fd, buf, sizeof buf) <= 0) {
-        close(fds[i].fd);
-        std::erase(clients, fds[i].fd);
-      }
-    }
-  }
-  for (int c : clients) close(c);
 }
 
 }  // namespace apptest

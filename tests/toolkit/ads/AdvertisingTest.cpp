@@ -20,6 +20,7 @@
 #include "platform/AdMediation.h"
 #include "platform/Clock.h"
 #include "platform/Consent.h"
+#include "support/TraceCapture.h"
 #include "AdsTestSupport.h"
 
 namespace {
@@ -643,18 +644,15 @@ TEST_F(AdvertisingTest, OfferwallEventsDriveTheAudioEventsOncePerSubscription) {
 }
 
 TEST_F(AdvertisingTest, TraceShowsEachStepOfARewardedShow) {
-  std::vector<nlohmann::json> lines;
-  engine::Trace::SetSink([&](const std::string& line) {
-    auto j = nlohmann::json::parse(line);
-    if (j["ev"] == "ad") lines.push_back(j);
-  });
+  lunder_test::TraceCapture trace;
   SettleConsent(true);
   Advertising::ShowRewarded([](bool) {}, false);
   Listener().OnShow("rv", {});
   Listener().OnCompletion("rv", true);
   Listener().OnHide("rv");
-  engine::Trace::SetSink({});
+  trace.Stop();
 
+  const auto lines = trace.Events("ad");
   std::vector<std::string> ops;
   for (auto& l : lines) ops.push_back(l["op"]);
   const std::vector<std::string> expected = {"request", "consent", "configured", "requested", "requested",
