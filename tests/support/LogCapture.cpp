@@ -17,8 +17,12 @@ LogCapture::LogCapture() {
       });
 }
 
-LogCapture::~LogCapture() {
+LogCapture::~LogCapture() { Stop(); }
+
+void LogCapture::Stop() {
+  if (!running_) return;
   engine::Debug::logMessageReceived().Remove(token_);
+  running_ = false;
   if (g_live.fetch_sub(1) == 1) engine::Debug::SetQuiet(false);
 }
 

@@ -21,6 +21,9 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
+  // Stops listening; what was captured stays readable.
+  void Stop();
+
   std::vector<Entry> Entries() const;
   std::vector<Entry> Of(engine::LogType type) const;
   std::vector<std::string> Messages(engine::LogType type) const;
@@ -30,6 +33,7 @@ class LogCapture {
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
   engine::EventToken token_ = 0;
+  bool running_ = true;
 };
 
 }  // namespace lunder_test
