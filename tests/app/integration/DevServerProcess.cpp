@@ -8,22 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
-#include <sstream>
+
+#include "Process.h"
 
 namespace apptest {
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 }  // namespace
 
@@ -59,7 +51,7 @@ DevServerProcess::DevServerProcess(const std::string& dir, const std::vector<std
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < deadline) {
     std::smatch m;
-    const std::string out = ReadAll(outFile_);
+    const std::string out = ReadText(outFile_);
     if (std::regex_search(out, m, listening)) {
       port_ = std::stoi(m[1].str());
       return;
@@ -67,7 +59,7 @@ DevServerProcess::DevServerProcess(const std::string& dir, const std::vector<std
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      problem_ = "lunder-devserver ended at start: " + ReadAll(errFile_);
+      problem_ = "lunder-devserver ended at start: " + ReadText(errFile_);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -83,7 +75,7 @@ std::string DevServerProcess::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string DevServerProcess::Output() const { return ReadAll(outFile_); }
+std::string DevServerProcess::Output() const { return ReadText(outFile_); }
 
 bool DevServerProcess::Stop() {
   if (pid_ <= 0) return false;
