@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
+#include "support/TraceCapture.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Rendering.h"
@@ -16,7 +17,6 @@
 #include "prototype/Player.h"
 #include "prototype/Segment.h"
 #include "scene/GameEntry.h"
-#include "support/TraceCapture.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 #include <nlohmann/json.hpp>
+#include "support/TraceCapture.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/UI.h"
@@ -30,7 +31,6 @@
 #include "run/TutorialManager.h"
 #include "run/lunderGate.h"
 #include "scene/GameEntry.h"
-#include "support/TraceCapture.h"
 
 namespace VantorGames::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "engine/World.h"
 #include "platform/AudioCues.h"
 

@@ -2,7 +2,7 @@
 // decays and ends at rest, and a new shake restarts a running one.
 #include <gtest/gtest.h>
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "engine/Rendering.h"
 #include "engine/Time.h"
 #include "engine/World.h"

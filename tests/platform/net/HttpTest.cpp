@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "platform/Http.h"
 #include "support/LoopbackServer.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "platform/RunStore.h"
 
 using platform::RunRecord;

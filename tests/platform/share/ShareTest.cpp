@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "platform/Share.h"
 
 using platform::Share;

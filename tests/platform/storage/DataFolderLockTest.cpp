@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "platform/DataFolderLock.h"
 
 using platform::DataFolderLock;

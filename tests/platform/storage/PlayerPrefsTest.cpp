@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "../ForeignWriteLock.h"
-#include "../TestSupport.h"
+#include "ForeignWriteLock.h"
+#include "TestSupport.h"
 #include "engine/Device.h"
 #include "platform/PlayerPrefs.h"
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "engine/Device.h"
 #include "platform/GameSettings.h"
 #include "platform/Http.h"

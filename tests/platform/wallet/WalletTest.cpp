@@ -5,8 +5,8 @@
 #include <fstream>
 #include <set>
 
-#include "../ForeignWriteLock.h"
-#include "../TestSupport.h"
+#include "ForeignWriteLock.h"
+#include "TestSupport.h"
 #include "platform/CreditWallet.h"
 
 using VantorGames::CreditWallet;

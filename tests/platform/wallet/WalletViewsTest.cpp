@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "../TestSupport.h"
+#include "TestSupport.h"
 #include "engine/World.h"
 #include "platform/CreditWallet.h"
 
