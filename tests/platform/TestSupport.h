@@ -1,5 +1,5 @@
-// Shared fixtures of the platform tests: a fresh temporary folder per test, and captures
-// of the trace and of log warnings.
+// Shared fixtures of the platform tests: a fresh temporary folder per test, and the shared
+// captures of the trace and the log.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Debug.h"
-#include "engine/Trace.h"
+#include "support/LogCapture.h"
+#include "support/TraceCapture.h"
 
 namespace platform_test {
 
@@ -37,55 +37,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Collects trace lines (parsed) while alive.
-class TraceCapture {
- public:
-  TraceCapture() {
-    engine::Trace::SetSink([this](const std::string& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(nlohmann::ordered_json::parse(line));
-    });
-  }
-  ~TraceCapture() { engine::Trace::SetSink(nullptr); }
-  std::vector<nlohmann::ordered_json> Events(const std::string& ev) const {
-    std::lock_guard lock(mutex_);
-    std::vector<nlohmann::ordered_json> out;
-    for (auto& l : lines_)
-      if (l.value("ev", "") == ev) out.push_back(l);
-    return out;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<nlohmann::ordered_json> lines_;
-};
-
-// Collects log entries of one type while alive.
-class LogCapture {
- public:
-  explicit LogCapture(engine::LogType type = engine::LogType::Warning) : type_(type) {
-    engine::Debug::SetQuiet(true);
-    token_ = engine::Debug::logMessageReceived().Add(
-        [this](const std::string& message, const std::string&, engine::LogType t) {
-          if (t != type_) return;
-          std::lock_guard lock(mutex_);
-          messages_.push_back(message);
-        });
-  }
-  ~LogCapture() {
-    engine::Debug::logMessageReceived().Remove(token_);
-    engine::Debug::SetQuiet(false);
-  }
-  std::vector<std::string> messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
-
- private:
-  engine::LogType type_;
-  engine::EventToken token_ = 0;
-  mutable std::mutex mutex_;
-  std::vector<std::string> messages_;
-};
+// The captures every layer's tests share, by the names these tests know them by.
+using lunder_test::LogCapture;
+using lunder_test::TraceCapture;
 
 }  // namespace platform_test

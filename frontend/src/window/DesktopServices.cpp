@@ -2,8 +2,6 @@
 // screenshot and notices.
 #include "window/DesktopServices.h"
 
-#include <cstdlib>
-
 #include "platform/Share.h"
 #include "platform/SoundDevice.h"
 

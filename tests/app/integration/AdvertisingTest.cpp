@@ -8,12 +8,13 @@
 #include <tuple>
 
 #include "GameRun.h"
-#include "Loopback.h"
+#include "support/LoopbackServer.h"
 #include "TraceMatch.h"
 
 namespace apptest {
 namespace {
 
+using lunder_test::RefusingPort;
 using nlohmann::json;
 
 // The web services are pointed at a port that refuses connections, so these runs never

@@ -12,17 +12,6 @@ namespace apptest {
 
 using nlohmann::json;
 
-namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-}  // namespace
-
 std::string WriteSettingsForPort(const std::string& dir, int port, const std::string& apiKey) {
   std::ifstream in(std::string(LUNDER_ASSET_DIR) + "/ToolkitLibrarySettings.json");
   json s = json::parse(in);
@@ -91,7 +80,7 @@ GameRun RunGame(const std::string& dir, const std::string& dataDir, const std::s
   const auto started = std::chrono::steady_clock::now();
   run.process = RunProcess(argv, timeoutSeconds);
   run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  run.trace = ReadTrace(ReadAll(traceFile));
+  run.trace = ReadTrace(ReadText(traceFile));
   return run;
 }
 

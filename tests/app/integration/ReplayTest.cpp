@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "GameRun.h"
-#include "Loopback.h"
+#include "support/LoopbackServer.h"
 #include "Process.h"
 #include "TraceMatch.h"
 #include "Xvfb.h"
@@ -19,6 +19,8 @@
 
 namespace apptest {
 namespace {
+
+using lunder_test::RefusingPort;
 
 namespace fs = std::filesystem;
 using nlohmann::json;

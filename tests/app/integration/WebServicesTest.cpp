@@ -10,11 +10,14 @@
 #include <sstream>
 
 #include "GameRun.h"
-#include "Loopback.h"
+#include "DevServerProcess.h"
+#include "support/LoopbackServer.h"
 
 namespace apptest {
 namespace {
 
+using lunder_test::RefusingPort;
+using lunder_test::SilentServer;
 using nlohmann::json;
 using nlohmann::ordered_json;
 

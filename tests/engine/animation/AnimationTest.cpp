@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/Rendering.h"
 #include "engine/UI.h"
+#include "support/LogCapture.h"
 
 namespace engine {
 namespace {
@@ -251,22 +252,18 @@ TEST(Animator, ParametersDriveTransitionsAndTriggersAreUsedUp) {
 }
 
 TEST(Animator, UnknownOrMistypedParametersWarnAndChangeNothing) {
-  Debug::SetQuiet(true);
   World w;
   auto* anim = w.CreateGameObject("Arms")->AddComponent<Animator>();
   anim->SetController(ArmsRig());
-  std::vector<std::string> warnings;
-  const auto token = Debug::logMessageReceived().Add([&](const std::string& m, const std::string&, LogType t) {
-    if (t == LogType::Warning) warnings.push_back(m);
-  });
+  lunder_test::LogCapture logs;
   anim->SetBool("Shop", true);        // no such parameter
   anim->SetBool("Jump", true);        // a trigger, not a bool
   anim->SetInteger("Speed", 3);       // a float
   EXPECT_EQ(anim->GetFloat("Speed"), 1.f);
   Frames(w, 2);
   EXPECT_EQ(anim->pose().state, "Idle");
-  Debug::logMessageReceived().Remove(token);
-  Debug::SetQuiet(false);
+  logs.Stop();
+  const auto warnings = logs.Messages(LogType::Warning);
   ASSERT_EQ(warnings.size(), 3u);
   EXPECT_NE(warnings[1].find("Jump"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/Physics.h"
 #include "engine/Tween.h"
 #include "engine/UI.h"
+#include "support/LogCapture.h"
 
 namespace engine {
 namespace {
@@ -211,17 +213,10 @@ class CallbackGuard : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     Screen::SetSize(1000, 1000);
-    Debug::SetQuiet(true);
-    token_ = Debug::logMessageReceived().Add([this](const std::string& m, const std::string&, LogType t) {
-      if (t == LogType::Exception) exceptions_.push_back(m);
-    });
+    logs_.emplace();
   }
-  void TearDown() override {
-    Debug::logMessageReceived().Remove(token_);
-    Debug::SetQuiet(false);
-  }
-  std::vector<std::string> exceptions_;
-  EventToken token_ = 0;
+  void TearDown() override { logs_.reset(); }
+  std::optional<lunder_test::LogCapture> logs_;
 };
 
 TEST_P(CallbackGuard, FailureIsLoggedOnceAndEverythingElseGoesOn) {
@@ -232,7 +227,7 @@ TEST_P(CallbackGuard, FailureIsLoggedOnceAndEverythingElseGoesOn) {
   const std::function<void()> undo = c.arrange(w, &after);
   EXPECT_NO_THROW(c.act(w));
   if (undo) undo();
-  EXPECT_EQ(exceptions_, std::vector<std::string>{"Exception: handler broke"});
+  EXPECT_EQ(logs_->Messages(LogType::Exception), std::vector<std::string>{"Exception: handler broke"});
   EXPECT_EQ(after, 1) << "the callback after the broken one did not run";
   const int beats = heart->beats;
   EXPECT_NO_THROW(Frames(w, 2));

@@ -4,16 +4,11 @@
 #include <string>
 #include <vector>
 #include "engine/Engine.h"
+#include "support/TraceCapture.h"
 
 using namespace engine;
 
 namespace {
-
-struct TraceCapture {
-  std::vector<std::string> lines;
-  TraceCapture() { Trace::SetSink([this](const std::string& l) { lines.push_back(l); }); }
-  ~TraceCapture() { Trace::SetSink(nullptr); }
-};
 
 TEST(TimeTest, ClockScaleClampAndFixedSteps) {
   World w;
@@ -42,14 +37,14 @@ TEST(TimeTest, ClockScaleClampAndFixedSteps) {
 TEST(TimeTest, TimeScaleChangeIsTracedWithTheFrameClock) {
   World w;
   w.Step(0.5f);
-  TraceCapture tc;
+  lunder_test::TraceCapture tc;
   Time::SetTimeScale(1.018f);
   Time::SetTimeScale(1.018f);  // unchanged: no second line
   Time::SetTimeScale(-3);      // never negative
   EXPECT_EQ(Time::timeScale(), 0.f);
-  ASSERT_EQ(tc.lines.size(), 2u);
-  EXPECT_EQ(tc.lines[0], R"({"f":1,"t":0.333,"gt":0.333,"ev":"timescale","value":1.018})");
-  EXPECT_EQ(tc.lines[1], R"({"f":1,"t":0.333,"gt":0.333,"ev":"timescale","value":0.0})");
+  ASSERT_EQ(tc.Lines().size(), 2u);
+  EXPECT_EQ(tc.Lines()[0], R"({"f":1,"t":0.333,"gt":0.333,"ev":"timescale","value":1.018})");
+  EXPECT_EQ(tc.Lines()[1], R"({"f":1,"t":0.333,"gt":0.333,"ev":"timescale","value":0.0})");
 }
 
 TEST(InputTest, DownHeldAndUpEachInTheirFrame) {
@@ -96,9 +91,9 @@ TEST(InputTest, DownHeldAndUpEachInTheirFrame) {
 }
 
 TEST(TraceTest, NoWorldMeansZeroClockAndFieldsKeepTheirOrder) {
-  TraceCapture tc;
+  lunder_test::TraceCapture tc;
   Trace::Emit("cue", {{"name", "Jump"}, {"at", "runner"}});
-  EXPECT_EQ(tc.lines.at(0), R"({"f":0,"t":0.0,"gt":0.0,"ev":"cue","name":"Jump","at":"runner"})");
+  EXPECT_EQ(tc.Lines().at(0), R"({"f":0,"t":0.0,"gt":0.0,"ev":"cue","name":"Jump","at":"runner"})");
   EXPECT_EQ(Trace::Number(11.4f), 11.4);
 }
 
@@ -155,7 +150,7 @@ TEST(DeviceTest, MachineFactsAndScreenDefaults) {
 TEST(DeviceTest, OpenUrlHandsOnWebLinksOnly) {
   std::vector<std::string> opened;
   Application::SetUrlOpener([&](const std::string& u) { opened.push_back(u); return true; });
-  TraceCapture tc;
+  lunder_test::TraceCapture tc;
   Debug::SetQuiet(true);
   EXPECT_TRUE(Application::OpenURL("https://example.com/dev?id=1"));
   EXPECT_TRUE(Application::OpenURL("HTTP://example.com"));
@@ -165,9 +160,9 @@ TEST(DeviceTest, OpenUrlHandsOnWebLinksOnly) {
   Application::SetUrlOpener(nullptr);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/dev?id=1", "HTTP://example.com"}));
   int links = 0;
-  for (auto& l : tc.lines) links += l.find(R"("ev":"link")") != std::string::npos;
+  for (auto& l : tc.Lines()) links += l.find(R"("ev":"link")") != std::string::npos;
   EXPECT_EQ(links, 2);
-  EXPECT_NE(tc.lines[0].find(R"("url":"https://example.com/dev?id=1")"), std::string::npos);
+  EXPECT_NE(tc.Lines()[0].find(R"("url":"https://example.com/dev?id=1")"), std::string::npos);
 }
 
 }  // namespace

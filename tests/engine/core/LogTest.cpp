@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 #include "engine/Engine.h"
+#include "support/TraceCapture.h"
 
 using namespace engine;
 
@@ -89,8 +90,7 @@ TEST(Log, ErrorEntriesCarryATraceAndLogEntriesDoNot) {
   Quiet q;
   struct Seen { std::string message, stack; LogType type; };
   std::vector<Seen> seen;
-  std::vector<std::string> traced;
-  Trace::SetSink([&](const std::string& l) { traced.push_back(l); });
+  lunder_test::TraceCapture trace;
   auto token = Debug::logMessageReceived().Add(
       [&](const std::string& m, const std::string& s, LogType t) { seen.push_back({m, s, t}); });
   Debug::Log("hello");
@@ -99,7 +99,8 @@ TEST(Log, ErrorEntriesCarryATraceAndLogEntriesDoNot) {
   Debug::Assert(true, "fine");
   Debug::Assert(false, "not fine");
   Debug::logMessageReceived().Remove(token);
-  Trace::SetSink(nullptr);
+  trace.Stop();
+  const std::vector<std::string> traced = trace.Lines();
 
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].type, LogType::Log);
@@ -119,9 +120,8 @@ TEST(Log, ErrorEntriesCarryATraceAndLogEntriesDoNot) {
 TEST(Log, AnOutputTakesThePlaceOfPrintingAndTheTraceStaysAsItWas) {
   struct Seen { LogType type; std::string message, stack; };
   std::vector<Seen> seen;
-  std::vector<std::string> traced;
   int notified = 0;
-  Trace::SetSink([&](const std::string& l) { traced.push_back(l); });
+  lunder_test::TraceCapture trace;
   auto token = Debug::logMessageReceived().Add([&](const std::string&, const std::string&, LogType) { ++notified; });
   Debug::SetOutput([&](LogType t, const std::string& m, const std::string& s) { seen.push_back({t, m, s}); });
   testing::internal::CaptureStdout();
@@ -132,7 +132,8 @@ TEST(Log, AnOutputTakesThePlaceOfPrintingAndTheTraceStaysAsItWas) {
   const std::string err = testing::internal::GetCapturedStderr();
   Debug::SetOutput(nullptr);
   Debug::logMessageReceived().Remove(token);
-  Trace::SetSink(nullptr);
+  trace.Stop();
+  const std::vector<std::string> traced = trace.Lines();
 
   EXPECT_EQ(out + err, "");
   ASSERT_EQ(seen.size(), 2u);

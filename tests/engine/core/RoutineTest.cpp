@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "engine/Engine.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 
@@ -185,17 +186,12 @@ TEST_F(RoutineTest, DisabledComponentKeepsItsRoutines) {
 }
 
 TEST_F(RoutineTest, ExceptionIsLoggedAndEndsOnlyThatRoutine) {
-  std::vector<std::string> logged;
-  auto token = Debug::logMessageReceived().Add([&](const std::string& m, const std::string&, LogType t) {
-    if (t == LogType::Exception) logged.push_back(m);
-  });
-  Debug::SetQuiet(true);
+  lunder_test::LogCapture logs;
   host->StartCoroutine(host->Throws());
   host->StartCoroutine(host->Frames(2));
   Frames(2);
-  Debug::SetQuiet(false);
-  Debug::logMessageReceived().Remove(token);
-  EXPECT_EQ(logged, (std::vector<std::string>{"Exception: routine broke"}));
+  logs.Stop();
+  EXPECT_EQ(logs.Messages(LogType::Exception), (std::vector<std::string>{"Exception: routine broke"}));
   EXPECT_EQ(log, (Log{"f0", "f1"}));
 }
 

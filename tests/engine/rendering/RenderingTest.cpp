@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Rendering.h"
+#include "support/TraceCapture.h"
 
 namespace engine {
 namespace {
@@ -151,8 +152,7 @@ TEST(ParticleSystem, OneShotEndsAndSeedRepeats) {
 }
 
 TEST(TextMesh, SettingANewStringTracesIt) {
-  std::vector<nlohmann::json> events;
-  Trace::SetSink([&](const std::string& line) { events.push_back(nlohmann::json::parse(line)); });
+  lunder_test::TraceCapture trace;
   {
     World w;
     auto* t = w.CreateGameObject("loops")->AddComponent<TextMesh>();
@@ -160,9 +160,9 @@ TEST(TextMesh, SettingANewStringTracesIt) {
     t->SetText("12");  // unchanged: nothing new
     t->SetText("13");
   }
-  Trace::SetSink(nullptr);
+  trace.Stop();
   std::vector<std::string> values;
-  for (auto& e : events)
+  for (auto& e : trace.Events())
     if (e["ev"] == "text") {
       EXPECT_EQ(e["object"], "loops");
       values.push_back(e["value"]);

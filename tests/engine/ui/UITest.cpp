@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
+#include "support/TraceCapture.h"
 
 namespace engine {
 namespace {
@@ -49,19 +50,12 @@ Button* MakeButton(World& w, const char* name, GameObject* parent, Vector2 pos, 
   return b;
 }
 
-struct TraceCapture {
-  std::vector<nlohmann::json> events;
-  TraceCapture() {
-    Trace::SetSink([this](const std::string& line) { events.push_back(nlohmann::json::parse(line)); });
-  }
-  ~TraceCapture() { Trace::SetSink(nullptr); }
-  std::vector<std::string> Of(const char* ev, const char* a, const char* b) const {
-    std::vector<std::string> out;
-    for (auto& e : events)
-      if (e["ev"] == ev) out.push_back(e[a].get<std::string>() + ":" + e[b].get<std::string>());
-    return out;
-  }
-};
+// "a:b" for each traced `ev`, from two of its fields.
+std::vector<std::string> Pairs(const lunder_test::TraceCapture& trace, const char* ev, const char* a, const char* b) {
+  std::vector<std::string> out;
+  for (auto& e : trace.Events(ev)) out.push_back(e[a].get<std::string>() + ":" + e[b].get<std::string>());
+  return out;
+}
 
 // --- Layout -------------------------------------------------------------------------------
 
@@ -278,7 +272,7 @@ TEST(Toggle, ChangeEventFiresWhenSetFromCodeByClickAndByName) {
 // --- Trace -----------------------------------------------------------------------------------
 
 TEST(UITrace, WindowsReportOpeningAndClosingAndTextsTheirValue) {
-  TraceCapture trace;
+  lunder_test::TraceCapture trace;
   {
     World w;
     GameObject* menu = w.CreateGameObject("MainMenu");
@@ -306,11 +300,11 @@ TEST(UITrace, WindowsReportOpeningAndClosingAndTextsTheirValue) {
     w.Step(kFrame);
     loading->SetActive(false);
   }
-  EXPECT_EQ(trace.Of("window", "op", "name"),
+  EXPECT_EQ(Pairs(trace, "window", "op", "name"),
             (std::vector<std::string>{"open:MainMenu", "open:Loading", "open:Shop", "close:Shop", "open:Shop",
                                       "close:MainMenu", "open:MainMenu", "close:MainMenu", "close:Loading",
                                       "close:Shop"}));
-  EXPECT_EQ(trace.Of("text", "object", "value"), (std::vector<std::string>{"creditText:12", "creditText:13"}));
+  EXPECT_EQ(Pairs(trace, "text", "object", "value"), (std::vector<std::string>{"creditText:12", "creditText:13"}));
 }
 
 // --- Selection, navigation and input ---------------------------------------------------------

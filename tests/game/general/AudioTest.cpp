@@ -175,7 +175,7 @@ TEST_F(AudioCuesTest, UnknownNamePlaysNothingAndWarnsOnce) {
   AudioCues::PlayMusic("NoSuchTrack", 1, 0, 0);
   EXPECT_TRUE(mixer_->Voices().empty());
   EXPECT_FALSE(AudioCues::IsPlaying("jump"));
-  EXPECT_EQ(warnings.messages().size(), 2u);
+  EXPECT_EQ(warnings.Messages(engine::LogType::Warning).size(), 2u);
 }
 
 TEST(SoundBankTest, EveryCueAndTrackIsARealSoundOfItsLength) {

@@ -174,7 +174,7 @@ TEST(ShippedCatalogue, HoldsBothDepartmentsWithTheStartingGarmentsOwned) {
 TEST_F(WalletTest, ChangesMadeWhileTheFileIsLockedElsewhereAreKeptAndStoredLater) {
   CreditWallet::AddCurrency("credits", 10);
   TraceCapture trace;
-  LogCapture errors(engine::LogType::Error);
+  LogCapture errors;
   {
     ForeignWriteLock lock(dir_.file("wallet.sqlite"));
     EXPECT_EQ(CreditWallet::AddCurrency("credits", 1), 11);
@@ -184,8 +184,8 @@ TEST_F(WalletTest, ChangesMadeWhileTheFileIsLockedElsewhereAreKeptAndStoredLater
     EXPECT_TRUE(CreditWallet::HasUnsavedChanges());
   }
   // One report for the whole busy spell, with the reason SQLite gave.
-  ASSERT_EQ(errors.messages().size(), 1u);
-  EXPECT_EQ(errors.messages()[0].rfind("Wallet add failed: database is locked", 0), 0u) << errors.messages()[0];
+  ASSERT_EQ(errors.Messages(engine::LogType::Error).size(), 1u);
+  EXPECT_EQ(errors.Messages(engine::LogType::Error)[0].rfind("Wallet add failed: database is locked", 0), 0u) << errors.Messages(engine::LogType::Error)[0];
   const auto events = trace.Events("wallet");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].value("pending", false), true) << "the trace must not imply the change is on disk";
@@ -202,7 +202,7 @@ TEST_F(WalletTest, ChangesMadeWhileTheFileIsLockedElsewhereAreKeptAndStoredLater
 TEST_F(WalletTest, ChangesStillWaitingAtQuitAreStoredThen) {
   {
     ForeignWriteLock lock(dir_.file("wallet.sqlite"));
-    LogCapture errors(engine::LogType::Error);
+    LogCapture errors;
     CreditWallet::AddCurrency("credits", 4);
   }
   EXPECT_TRUE(CreditWallet::FlushAtExit());
@@ -236,20 +236,20 @@ TEST_F(WalletTest, AFileWhoseTablesTheWalletCannotUseIsMovedAsideWithOneWarning)
       CreditWallet::Close();
       CreditWallet::Open(path, dir_.file("products.json"));
       std::vector<std::string> aboutTheFile;  // the catalogue's own warning aside
-      for (const std::string& m : warnings.messages())
+      for (const std::string& m : warnings.Messages(engine::LogType::Warning))
         if (m.find(path) != std::string::npos) aboutTheFile.push_back(m);
       ASSERT_EQ(aboutTheFile.size(), 1u) << c.name;
       EXPECT_NE(aboutTheFile[0].find(c.why), std::string::npos) << aboutTheFile[0];
       EXPECT_NE(aboutTheFile[0].find("moved it to"), std::string::npos) << aboutTheFile[0];
     }
-    LogCapture errors(engine::LogType::Error);
+    LogCapture errors;
     EXPECT_EQ(CreditWallet::AddCurrency("credits", 3), 3) << c.name;
     EXPECT_EQ(CreditWallet::AddCurrency("credits", 2), 5) << c.name;
     CreditWallet::Close();
     CreditWallet::Open(path, dir_.file("products.json"));
     EXPECT_EQ(CreditWallet::GetCurrency("credits"), 5) << c.name;
     EXPECT_TRUE(CreditWallet::IsOwned("Start")) << c.name;
-    EXPECT_EQ(errors.messages(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(errors.Messages(engine::LogType::Error), std::vector<std::string>{}) << c.name;
     int moved = 0;
     for (auto& e : std::filesystem::directory_iterator(dir_.path()))
       moved += e.path().filename().string().rfind(std::string(c.name) + ".sqlite.corrupt-", 0) == 0;

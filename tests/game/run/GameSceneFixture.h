@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 #include <nlohmann/json.hpp>
+#include "support/TraceCapture.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/UI.h"
@@ -60,10 +62,7 @@ class GameSceneFixture : public ::testing::Test {
     consent.dataDir = dir_.string();
     platform::InstallConsentStandIn(consent);
     engine::Time::SetTimeScale(1);
-    engine::Trace::SetSink([this](const std::string& line) {
-      std::lock_guard lock(traceMutex_);
-      trace_.push_back(Json::parse(line));
-    });
+    trace_.emplace();
     world_ = std::make_unique<engine::World>();
     world_->MakeCurrent();
     engine::Screen::SetSize(1080, 1920);
@@ -74,7 +73,7 @@ class GameSceneFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    engine::Trace::SetSink({});
+    if (trace_) trace_->Stop();
     engine::InputFeed::SetButton("Fire1", false);
     world_.reset();
     engine::Time::SetTimeScale(1);
@@ -139,13 +138,7 @@ class GameSceneFixture : public ::testing::Test {
     Frames(2);
   }
 
-  std::vector<Json> Events(const std::string& kind) {
-    std::lock_guard lock(traceMutex_);
-    std::vector<Json> out;
-    for (const Json& e : trace_)
-      if (e["ev"] == kind) out.push_back(e);
-    return out;
-  }
+  std::vector<Json> Events(const std::string& kind) { return trace_->Events(kind); }
   // Values a named text took, in order.
   std::vector<std::string> Texts(const std::string& object) {
     std::vector<std::string> out;
@@ -159,15 +152,11 @@ class GameSceneFixture : public ::testing::Test {
       if (e["name"] == name) ++n;
     return n;
   }
-  void ClearTrace() {
-    std::lock_guard lock(traceMutex_);
-    trace_.clear();
-  }
+  void ClearTrace() { trace_->Clear(); }
 
   std::filesystem::path dir_;
   std::unique_ptr<engine::World> world_;
-  std::mutex traceMutex_;
-  std::vector<Json> trace_;
+  std::optional<lunder_test::TraceCapture> trace_;
 };
 
 }  // namespace VantorGames::testing

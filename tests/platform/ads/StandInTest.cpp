@@ -21,6 +21,7 @@
 #include "engine/World.h"
 #include "platform/AdMediationStandIn.h"
 #include "platform/ConsentStandIn.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
@@ -28,6 +29,13 @@ namespace fs = std::filesystem;
 using platform::AdFill;
 using platform::ConsentMode;
 using platform::ConsentStatus;
+
+// "op:name" of each window the trace shows opening or closing, in order.
+std::vector<std::string> Windows(const lunder_test::TraceCapture& trace) {
+  std::vector<std::string> out;
+  for (auto& e : trace.Events("window")) out.push_back(e["op"].get<std::string>() + ":" + e["name"].get<std::string>());
+  return out;
+}
 
 class Recorder : public platform::RewardedListener {
  public:
@@ -199,16 +207,12 @@ TEST_F(StandInTest, FormShownAgainWhileOnScreenIsDismissedOnlyByTheAnswer) {
   Frames(1);
   ASSERT_EQ(forms.size(), 2u);
 
-  int windows = 0;
-  engine::Trace::SetSink([&](const std::string& line) {
-    auto j = nlohmann::json::parse(line);
-    windows += j["ev"] == "window" && j["op"] == "open" && j["name"] == "Consent";
-  });
+  lunder_test::TraceCapture trace;
   std::vector<std::optional<platform::ConsentError>> dismissals;
   for (auto& form : forms) form->Show([&](const std::optional<platform::ConsentError>& e) { dismissals.push_back(e); });
   Frames(10);
   EXPECT_TRUE(dismissals.empty()) << "dismissed before the player answered";
-  EXPECT_EQ(windows, 1) << "one dialog on screen";
+  EXPECT_EQ(std::ranges::count(Windows(trace), "open:Consent"), 1) << "one dialog on screen";
 
   ASSERT_TRUE(Click("Consent_OnClick"));
   Frames(1);
@@ -249,11 +253,7 @@ class RewardedClose : public MediationTest, public ::testing::WithParamInterface
 
 TEST_P(RewardedClose, PaysOnlyWhenWatchedToTheEnd) {
   const RewardedCase& c = GetParam();
-  std::vector<std::string> windows;
-  engine::Trace::SetSink([&](const std::string& line) {
-    auto j = nlohmann::json::parse(line);
-    if (j["ev"] == "window") windows.push_back(j["op"].get<std::string>() + ":" + j["name"].get<std::string>());
-  });
+  lunder_test::TraceCapture trace;
   auto sdk = Started();
   sdk->RequestRewarded("rv");
   EXPECT_TRUE(sdk->IsRewardedAvailable("rv"));
@@ -273,7 +273,7 @@ TEST_P(RewardedClose, PaysOnlyWhenWatchedToTheEnd) {
   const std::string completion = std::string("completion:rv:") + (c.rewarded ? "rewarded" : "unrewarded");
   EXPECT_EQ(listener_.Take(), (std::vector<std::string>{completion, "hide:rv", "request:rv", "available:rv"}));
   EXPECT_EQ(Find("Advertisement"), nullptr);
-  EXPECT_EQ(windows, (std::vector<std::string>{"open:Advertisement", "close:Advertisement"}));
+  EXPECT_EQ(Windows(trace), (std::vector<std::string>{"open:Advertisement", "close:Advertisement"}));
   // The next one is loaded by itself.
   EXPECT_TRUE(sdk->IsRewardedAvailable("rv"));
 }

@@ -1,7 +1,7 @@
 // Feature interfaces from an implementation table, the bridge's errors, and calls into
 // Android classes through the fake Java runtime.
 #include <gtest/gtest.h>
-#include "../../toolkit/support/LogCapture.h"
+#include "support/LogCapture.h"
 #include "engine/Device.h"
 #include "platform/NativeBridge.h"
 #include "platform/NativeBridgeFakeJava.h"

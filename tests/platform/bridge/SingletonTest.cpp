@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
-#include "../../toolkit/support/LogCapture.h"
+#include "support/LogCapture.h"
 #include "engine/World.h"
 #include "platform/NativeBridge.h"
 

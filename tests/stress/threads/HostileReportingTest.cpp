@@ -14,6 +14,7 @@
 #include "ostrel/reporting/ReportingService.h"
 #include "ostrel/setup/ToolkitLibrarySettings.h"
 #include "platform/Http.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -44,19 +45,16 @@ TEST_P(HostileReporting, EveryDistinctErrorIsStillPosted) {
             {"_reportingSettings", {{"_isEnabled", true}, {"_serverURL", server.Url(kReportPath)}}}};
   ToolkitLibrarySettings::SetSettings(ToolkitLibrarySettings::LoadFromJson(s.dump()));
   ReportingService::Instance()->Initialise();
-  std::vector<std::string> exceptions;
-  const auto token = engine::Debug::logMessageReceived().Add(
-      [&exceptions](const std::string& m, const std::string&, engine::LogType t) {
-        if (t == engine::LogType::Exception) exceptions.push_back(m);
-      });
+  lunder_test::LogCapture logs;
 
   for (int i = 0; i < 3; ++i) {
     engine::Debug::LogError("hostile " + std::string(HostileModeName(GetParam())) + " error " + std::to_string(i));
     EXPECT_TRUE(server.WaitForRequests(kReportPath, static_cast<std::size_t>(i + 1), std::chrono::seconds(10)))
         << "report " << i << " never arrived";
   }
-  engine::Debug::logMessageReceived().Remove(token);
+  logs.Stop();
   EXPECT_EQ(server.RequestsTo(kReportPath), 3u);
+  const auto exceptions = logs.Messages(engine::LogType::Exception);
   EXPECT_TRUE(exceptions.empty()) << exceptions.front();
   world.reset();
 }

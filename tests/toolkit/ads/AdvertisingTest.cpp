@@ -20,6 +20,8 @@
 #include "platform/AdMediation.h"
 #include "platform/Clock.h"
 #include "platform/Consent.h"
+#include "support/LogCapture.h"
+#include "support/TraceCapture.h"
 #include "AdsTestSupport.h"
 
 namespace {
@@ -237,9 +239,7 @@ class AdvertisingTest : public ::testing::Test {
 // --- Consent ------------------------------------------------------------------------------
 
 TEST_F(AdvertisingTest, ConsentUpdateFailureEndsInitialiseWithinAFrameWithoutOptIn) {
-  std::vector<std::pair<std::string, engine::LogType>> logs;
-  auto token = engine::Debug::logMessageReceived().Add(
-      [&](const std::string& m, const std::string&, engine::LogType t) { logs.emplace_back(m, t); });
+  lunder_test::LogCapture log;
   bool done = false;
   runner_->StartCoroutine(InitialiseAndFlag("", &done));
   Frames(10);
@@ -249,12 +249,13 @@ TEST_F(AdvertisingTest, ConsentUpdateFailureEndsInitialiseWithinAFrameWithoutOpt
 
   consent_->AnswerUpdate(ConsentError{"Consent service unreachable"});
   Frames(1);
-  engine::Debug::logMessageReceived().Remove(token);
+  log.Stop();
   EXPECT_TRUE(done);
   // The SDK's own text, without a service prefix, at error level.
+  const auto logs = log.Entries();
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_EQ(logs[0].first, "Consent service unreachable");
-  EXPECT_EQ(logs[0].second, engine::LogType::Error);
+  EXPECT_EQ(logs[0].message, "Consent service unreachable");
+  EXPECT_EQ(logs[0].type, engine::LogType::Error);
 
   Advertising::RewardedAvailable();
   EXPECT_EQ(mediation_->calls.front(), "gdpr:0");
@@ -316,10 +317,7 @@ TEST_F(AdvertisingTest, StartUpGoesOnWhileTheFormIsShownAndTheReloadAfterDismiss
 }
 
 TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAtOnceAndIsRetriedABoundedNumberOfTimes) {
-  std::vector<std::string> errors;
-  auto token = engine::Debug::logMessageReceived().Add([&](const std::string& m, const std::string&, engine::LogType t) {
-    if (t == engine::LogType::Error) errors.push_back(m);
-  });
+  lunder_test::LogCapture log;
   AskWithARequiredForm(/*everyLoadFails=*/true);
   // The first failure settles the question: start-up does not wait for the reloads.
   Frames(1);
@@ -327,11 +325,12 @@ TEST_F(AdvertisingTest, ConsentFormThatNeverLoadsSettlesAtOnceAndIsRetriedABound
   EXPECT_TRUE(Access::ConsentReceived());
   EXPECT_FALSE(Access::OptIn());
   EXPECT_EQ(consent_->formLoads, 1);
-  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(log.Messages(engine::LogType::Error).empty());
 
   // Bounded: 40 s of frames is well past the last reload (1 + 2 + 4 + 8 = 15 s).
   for (int i = 0; i < 40 * 60 && consent_->formLoads < 1 + Advertising::kConsentFormRetries; ++i) Frames(1);
-  engine::Debug::logMessageReceived().Remove(token);
+  log.Stop();
+  const auto errors = log.Messages(engine::LogType::Error);
   ASSERT_EQ(consent_->formLoads, 1 + Advertising::kConsentFormRetries);
   const double first = consent_->loadTimes[0];
   const double expected[] = {0, 1, 3, 7, 15};
@@ -569,19 +568,16 @@ TEST_F(AdvertisingTest, TwoCompletionsCallBackOnceAndALaterShowFailureCallsBackF
 
 TEST_F(AdvertisingTest, AFailingAudioHandlerIsLoggedAndTheRewardStillPaysOut) {
   SettleConsent(true);
-  std::vector<std::string> exceptions;
-  auto logToken = engine::Debug::logMessageReceived().Add([&](const std::string& m, const std::string&, engine::LogType t) {
-    if (t == engine::LogType::Exception) exceptions.push_back(m);
-  });
+  lunder_test::LogCapture log;
   auto broken = Advertising::AdAudioEnded.Add([] { throw std::runtime_error("no audio device"); });
   std::vector<bool> results;
   Advertising::ShowRewarded([&](bool r) { results.push_back(r); }, false);
   EXPECT_NO_THROW(Listener().OnCompletion("rv", true));
   Advertising::AdAudioEnded.Remove(broken);
-  engine::Debug::logMessageReceived().Remove(logToken);
+  log.Stop();
   EXPECT_EQ(results, (std::vector<bool>{true}));
   EXPECT_EQ(ended_, 1);
-  EXPECT_EQ(exceptions, (std::vector<std::string>{"Exception: no audio device"}));
+  EXPECT_EQ(log.Messages(engine::LogType::Exception), (std::vector<std::string>{"Exception: no audio device"}));
 }
 
 TEST_F(AdvertisingTest, CompletionForAnotherPlacementOnlyEndsTheAudio) {
@@ -643,18 +639,15 @@ TEST_F(AdvertisingTest, OfferwallEventsDriveTheAudioEventsOncePerSubscription) {
 }
 
 TEST_F(AdvertisingTest, TraceShowsEachStepOfARewardedShow) {
-  std::vector<nlohmann::json> lines;
-  engine::Trace::SetSink([&](const std::string& line) {
-    auto j = nlohmann::json::parse(line);
-    if (j["ev"] == "ad") lines.push_back(j);
-  });
+  lunder_test::TraceCapture trace;
   SettleConsent(true);
   Advertising::ShowRewarded([](bool) {}, false);
   Listener().OnShow("rv", {});
   Listener().OnCompletion("rv", true);
   Listener().OnHide("rv");
-  engine::Trace::SetSink({});
+  trace.Stop();
 
+  const auto lines = trace.Events("ad");
   std::vector<std::string> ops;
   for (auto& l : lines) ops.push_back(l["op"]);
   const std::vector<std::string> expected = {"request", "consent", "configured", "requested", "requested",

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "../reporting/LogRecorder.h"
-#include "../reporting/LoopbackServer.h"
+#include "support/LogCapture.h"
+#include "support/LoopbackServer.h"
 #include "engine/Component.h"
 #include "engine/Debug.h"
 #include "engine/Device.h"
@@ -25,7 +25,7 @@
 namespace {
 
 using namespace Ostrel::ToolkitLibrary;
-using lunder_test::LogRecorder;
+using lunder_test::LogCapture;
 using lunder_test::LoopbackServer;
 using Clock = std::chrono::steady_clock;
 
@@ -157,7 +157,7 @@ TEST_F(InitialiserTest, ReplyRules) {
     platform::PlayerPrefs::DeleteAll();
     Configure(server_.Url("/initialiser/initGame"));
     Answer({200, c.body});
-    LogRecorder log;
+    LogCapture log;
     ASSERT_TRUE(Fetch());
     EXPECT_EQ(platform::PlayerPrefs::HasKey(kPref), c.stored);
     if (c.stored) {
@@ -179,7 +179,7 @@ TEST_F(InitialiserTest, TransportErrorsKeepTheStoredConfigurationAndTheInterval)
   platform::PlayerPrefs::SetString(kPref, earlier);
 
   Answer({403, R"({"code":403,"message":"Invalid API key"})"});
-  LogRecorder log;
+  LogCapture log;
   ASSERT_TRUE(Fetch());
   // Refused by a closed port.
   LoopbackServer* closed = new LoopbackServer();
@@ -226,7 +226,7 @@ TEST_F(InitialiserTest, NewVersionAnnouncement) {
 
 TEST_F(InitialiserTest, UnreadableServerVersionStoresTheRecordButSkipsTheInterval) {
   Answer({200, R"({"response":{"version":"one.two","config_version":8,"ad_time":5}})"});
-  LogRecorder log;
+  LogCapture log;
   ASSERT_TRUE(Fetch());
   EXPECT_EQ(log.Of(engine::LogType::Exception).size(), 1u);
   EXPECT_NE(platform::PlayerPrefs::GetString(kPref).find("\"config_version\":8"), std::string::npos);
@@ -294,7 +294,7 @@ TEST(InitialiserDeadline, ServerThatNeverAnswersEndsTheFetchAsATransportError) {
     Json s = {{"_applicationSettings", {{"_apiKey", "k"}}},
               {"_initialiserSettings", {{"_serverURL", silent.Url("/initialiser/initGame")}}}};
     ToolkitLibrarySettings::SetSettings(ToolkitLibrarySettings::LoadFromJson(s.dump()));
-    LogRecorder log;
+    LogCapture log;
 
     engine::GameObject* obj = world.CreateGameObject("runner");
     auto* runner = obj->AddComponent<FetchRunner>();

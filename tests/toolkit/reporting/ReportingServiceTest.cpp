@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "DevServer.h"
-#include "LogRecorder.h"
-#include "LoopbackServer.h"
+#include "support/LogCapture.h"
+#include "support/LoopbackServer.h"
+#include "support/TraceCapture.h"
 #include "ReportShape.h"
 #include "engine/Debug.h"
 #include "engine/Trace.h"
@@ -31,7 +32,7 @@ extern "C" const char* __tsan_default_suppressions() { return "race:tzset_intern
 namespace {
 
 using namespace Ostrel::ToolkitLibrary;
-using lunder_test::LogRecorder;
+using lunder_test::LogCapture;
 using lunder_test::LoopbackServer;
 using std::chrono::seconds;
 
@@ -128,7 +129,7 @@ TEST_F(ReportingServiceTest, RealLogEntryIsPostedAsFormWithReportBeforeApiKey) {
 
 TEST_F(ReportingServiceTest, WithoutApiKeyEachErrorWarnsAndLaterGoesThroughOnceAKeyIsSet) {
   UseSettings(server_.Url("/reporter/reportError"), "");
-  LogRecorder log;
+  LogCapture log;
   Raise("keyless", 1);
   Raise("keyless", 1);
   EXPECT_TRUE(Delivered().empty());
@@ -188,7 +189,7 @@ TEST_F(ReportingServiceTest, HandlerThatLogsErrorsAndSendsNeitherDeadlocksNorRec
 
 TEST_F(ReportingServiceTest, RelativeServerAddressLogsOneExceptionAndSendsNothingMoreThisRun) {
   UseSettings("reporter/reportError", kKey);
-  LogRecorder log;
+  LogCapture log;
   Raise("first", 1);
   ASSERT_EQ(log.Of(engine::LogType::Exception).size(), 1u);
   EXPECT_EQ(log.Of(engine::LogType::Exception)[0].message.find(kKey), std::string::npos);
@@ -218,23 +219,21 @@ TEST_F(ReportingServiceTest, SendOfAnExceptionNeverThrownCarriesOnlyTheNoneLine)
 }
 
 TEST_F(ReportingServiceTest, ApiKeyNeverAppearsInLogOrTrace) {
-  std::vector<std::string> lines;
-  std::mutex m;
-  engine::Trace::SetSink([&](const std::string& line) { std::lock_guard l(m); lines.push_back(line); });
-  LogRecorder log;
+  lunder_test::TraceCapture trace;
+  LogCapture log;
   Raise("traced", 1);
   Delivered();
   UseSettings("not absolute", kKey);
   Raise("fails to start", 1);
-  engine::Trace::SetSink({});
+  trace.Stop();
 
   bool sawHttp = false;
-  for (const auto& l : lines) {
+  for (const auto& l : trace.Lines()) {
     EXPECT_EQ(l.find(kKey), std::string::npos) << l;
     sawHttp |= l.find("\"ev\":\"http\"") != std::string::npos;
   }
   EXPECT_TRUE(sawHttp);
-  for (const auto& e : log.All()) EXPECT_EQ(e.message.find(kKey), std::string::npos) << e.message;
+  for (const auto& e : log.Entries()) EXPECT_EQ(e.message.find(kKey), std::string::npos) << e.message;
 }
 
 TEST_F(ReportingServiceTest, SixteenThreadsLoggingAtOnceGetEveryDistinctErrorThroughOnce) {

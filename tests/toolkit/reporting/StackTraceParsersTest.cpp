@@ -9,6 +9,7 @@
 
 #include "engine/Debug.h"
 #include "ostrel/reporting/ReportErrorMessage.h"
+#include "support/LogCapture.h"
 
 // Readable failure output for line records (found by gtest in the record's namespace).
 namespace Ostrel::ToolkitLibrary {
@@ -110,13 +111,13 @@ TEST(ExceptionStackTraceParser, EveryPieceBetweenLineFeedsIsALine) {
 }
 
 TEST(ExceptionStackTraceParser, AnOddLineEndsParsingWithWhatWasReadAndSaysSoInTheLog) {
-  std::vector<std::string> logged;
-  auto token = engine::Debug::logMessageReceived().Add(
-      [&logged](const std::string& m, const std::string&, engine::LogType) { logged.push_back(m); });
+  lunder_test::LogCapture logs;
   // The second line has its address marker before the method's dot.
   auto lines = ReportErrorMessage::ParseExceptionStackTrace(std::string(
       "  at Game.A.B () [0x0] in f:1\n [0x1] at A.B (x) ] in f:3\n  at C.D.E () [0x0] in g:2"));
-  engine::Debug::logMessageReceived().Remove(token);
+  logs.Stop();
+  std::vector<std::string> logged;
+  for (const auto& e : logs.Entries()) logged.push_back(e.message);
 
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].ClassName, "Game.A");

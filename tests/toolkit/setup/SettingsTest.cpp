@@ -12,7 +12,7 @@
 #include "ostrel/internal/ImplementationBlueprint.h"
 #include "ostrel/setup/ReporterSettings.h"
 #include "ostrel/setup/ToolkitLibrarySettings.h"
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 
 using namespace Ostrel::ToolkitLibrary;
 

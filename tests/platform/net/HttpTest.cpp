@@ -3,21 +3,20 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include "TestSupport.h"
 #include "platform/Http.h"
+#include "support/LoopbackServer.h"
 
 using namespace std::chrono_literals;
 using platform::Http;
 using platform::HttpRequest;
 using platform::HttpResponse;
 using platform::Url;
+using lunder_test::LoopbackServer;
+using lunder_test::RefusingPort;
+using lunder_test::SilentServer;
 using platform_test::TraceCapture;
 
 namespace {
@@ -33,100 +32,49 @@ HttpResponse Await(const engine::AsyncResult<HttpResponse>& r, std::chrono::mill
   return r.Value();
 }
 
-// An httplib server on 127.0.0.1 and an ephemeral port, run on its own thread.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    server_.Post("/form", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      body_ = req.body;
-      contentType_ = req.get_header_value("Content-Type");
-      params_.clear();
-      for (auto& [k, v] : req.params) params_.emplace_back(k, v);
+// The routes these tests post to: a form that thanks, a reply of n bytes, a failure.
+LoopbackServer::Handler FormRoutes() {
+  return [](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/form") {
       res.set_content("thanks", "text/plain");
-    });
-    server_.Post("/big", [](const httplib::Request& req, httplib::Response& res) {
+    } else if (req.path == "/big") {
       res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "text/plain");
-    });
-    server_.Post("/fail", [](const httplib::Request&, httplib::Response& res) {
+    } else if (req.path == "/fail") {
       res.status = 500;
       res.set_content("broken", "text/plain");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~LoopbackServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::string body() const { std::lock_guard lock(mutex_); return body_; }
-  std::string contentType() const { std::lock_guard lock(mutex_); return contentType_; }
-  std::vector<std::pair<std::string, std::string>> params() const { std::lock_guard lock(mutex_); return params_; }
+    } else {
+      res.status = 404;
+    }
+  };
+}
 
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::string body_, contentType_;
-  std::vector<std::pair<std::string, std::string>> params_;
-};
-
-// A socket that listens and never accepts: connections complete, nothing is ever answered.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~SilentListener() { ::close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
-// A loopback port with nobody listening on it.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+// What the last post to the form carried.
+LoopbackServer::Received LastForm(const LoopbackServer& server) {
+  LoopbackServer::Received last;
+  for (auto& r : server.Requests())
+    if (r.path == "/form") last = r;
+  return last;
 }
 
 }  // namespace
 
 TEST(HttpForm, FieldsArriveInOrderWithAwkwardCharactersIntact) {
-  LoopbackServer server;
+  LoopbackServer server(FormRoutes());
   const std::vector<platform::HttpField> fields = {
       {"report", "a&b=c+d e\nf\r\ng"},
       {"api_key", "k\xc3\xa9y/\xe2\x82\xac?%"},  // "kéy/€?%"
       {"last_version", ""},
       {"platform", "Android"},
   };
-  const HttpResponse r = Await(Http::PostForm({server.url("/form"), fields}));
+  const HttpResponse r = Await(Http::PostForm({server.Url("/form"), fields}));
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "thanks");
-  EXPECT_EQ(server.contentType(), "application/x-www-form-urlencoded");
-  EXPECT_EQ(server.body(),
+  EXPECT_EQ(LastForm(server).contentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(LastForm(server).body,
             "report=a%26b%3Dc%2Bd+e%0Af%0D%0Ag&api_key=k%C3%A9y%2F%E2%82%AC%3F%25&last_version=&platform=Android");
   // And a standard form decoder gets every value back byte for byte.
-  const auto params = server.params();
+  const auto params = LastForm(server).params;
   ASSERT_EQ(params.size(), fields.size());
   for (const auto& f : fields) {
     auto it = std::find_if(params.begin(), params.end(), [&](auto& p) { return p.first == f.name; });
@@ -136,7 +84,8 @@ TEST(HttpForm, FieldsArriveInOrderWithAwkwardCharactersIntact) {
 }
 
 TEST(HttpForm, RefusedConnectionReportsTheTransportError) {
-  const HttpResponse r = Await(Http::PostForm({"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", {}}));
+  RefusingPort refusing;
+  const HttpResponse r = Await(Http::PostForm({"http://127.0.0.1:" + std::to_string(refusing.port()) + "/x", {}}));
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.received);
   EXPECT_EQ(r.status, 0);
@@ -144,7 +93,7 @@ TEST(HttpForm, RefusedConnectionReportsTheTransportError) {
 }
 
 TEST(HttpForm, DeadlineEndsARequestNobodyAnswers) {
-  SilentListener silent;
+  SilentServer silent;
   HttpRequest request{"http://127.0.0.1:" + std::to_string(silent.port()) + "/x", {{"a", "b"}}};
   request.timeout = 300ms;
   const auto started = std::chrono::steady_clock::now();
@@ -157,10 +106,10 @@ TEST(HttpForm, DeadlineEndsARequestNobodyAnswers) {
 }
 
 TEST(HttpForm, ReplyCapCutsOffLongerRepliesOnly) {
-  LoopbackServer server;
+  LoopbackServer server(FormRoutes());
   struct Case { std::size_t size; bool ok; };
   for (Case c : {Case{1024, true}, Case{1025, false}, Case{200000, false}}) {
-    HttpRequest request{server.url("/big"), {{"n", std::to_string(c.size)}}};
+    HttpRequest request{server.Url("/big"), {{"n", std::to_string(c.size)}}};
     request.maxReplyBytes = 1024;
     const HttpResponse r = Await(Http::PostForm(request));
     EXPECT_EQ(r.ok(), c.ok) << c.size << ": " << r.error;
@@ -170,8 +119,8 @@ TEST(HttpForm, ReplyCapCutsOffLongerRepliesOnly) {
 }
 
 TEST(HttpForm, ErrorStatusIsReceivedButNotOk) {
-  LoopbackServer server;
-  const HttpResponse r = Await(Http::PostForm({server.url("/fail"), {}}));
+  LoopbackServer server(FormRoutes());
+  const HttpResponse r = Await(Http::PostForm({server.Url("/fail"), {}}));
   EXPECT_TRUE(r.received);
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.body, "broken");
@@ -191,24 +140,24 @@ TEST(HttpForm, UnusableAddressFailsAtOnceWithoutATrace) {
 }
 
 TEST(HttpForm, TraceMasksTheApiKey) {
-  LoopbackServer server;
+  LoopbackServer server(FormRoutes());
   TraceCapture trace;
-  Await(Http::PostForm({server.url("/form"), {{"api_key", "secret-123"}, {"platform", "Android"}}}));
+  Await(Http::PostForm({server.Url("/form"), {{"api_key", "secret-123"}, {"platform", "Android"}}}));
   const auto events = trace.Events("http");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["method"], "POST");
-  EXPECT_EQ(events[0]["url"], server.url("/form"));
+  EXPECT_EQ(events[0]["url"], server.Url("/form"));
   EXPECT_EQ(events[0]["fields"].dump(), R"({"api_key":"***","platform":"Android"})");
-  EXPECT_EQ(server.body(), "api_key=secret-123&platform=Android");
+  EXPECT_EQ(LastForm(server).body, "api_key=secret-123&platform=Android");
 }
 
 TEST(HttpForm, RequestsFromManyThreadsAllComplete) {
-  LoopbackServer server;
+  LoopbackServer server(FormRoutes());
   std::vector<std::thread> threads;
   std::atomic<int> ok{0};
   for (int i = 0; i < 4; ++i)
     threads.emplace_back([&, i] {
-      if (Await(Http::PostForm({server.url("/big"), {{"n", std::to_string(10 + i)}}})).ok()) ++ok;
+      if (Await(Http::PostForm({server.Url("/big"), {{"n", std::to_string(10 + i)}}})).ok()) ++ok;
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), 4);
@@ -217,14 +166,14 @@ TEST(HttpForm, RequestsFromManyThreadsAllComplete) {
 }
 
 TEST(HttpForm, ShutdownAbortsWhatIsInFlight) {
-  SilentListener silent;
+  SilentServer silent;
   const auto pending = Http::PostForm({"http://127.0.0.1:" + std::to_string(silent.port()) + "/x", {}});
   Http::Shutdown();
   ASSERT_TRUE(pending.IsReady());
   EXPECT_EQ(pending.Value().error, "request aborted at shutdown");
   // The worker comes back for the next request.
-  LoopbackServer server;
-  EXPECT_TRUE(Await(Http::PostForm({server.url("/form"), {}})).ok());
+  LoopbackServer server(FormRoutes());
+  EXPECT_TRUE(Await(Http::PostForm({server.Url("/form"), {}})).ok());
 }
 
 TEST(Url, ParsesAndNormalisesAbsoluteAddresses) {

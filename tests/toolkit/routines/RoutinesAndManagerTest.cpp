@@ -1,6 +1,6 @@
 // The routine runner, the toolkit manager and the analytics wrapper on a real world.
 #include <gtest/gtest.h>
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
 #include "ostrel/ToolkitManager.h"

@@ -21,7 +21,7 @@ TEST(ItemStoreTest, ChangesWaitInMemoryWhileTheFileIsBusyAndAllReachItTogether) 
   ASSERT_TRUE(store.Store("add"));
   {
     ForeignWriteLock lock(path);
-    LogCapture errors(engine::LogType::Error);
+    LogCapture errors;
     store.SetBalance("gold", 7);
     store.SetCounter("runs", 2);
     EXPECT_TRUE(store.Own("hat"));
@@ -31,8 +31,8 @@ TEST(ItemStoreTest, ChangesWaitInMemoryWhileTheFileIsBusyAndAllReachItTogether) 
     // Reads answer from memory at once; one error for the spell, named after the store.
     EXPECT_EQ(store.Balance("gold"), 7);
     EXPECT_TRUE(store.HasUnsavedChanges());
-    ASSERT_EQ(errors.messages().size(), 1u);
-    EXPECT_EQ(errors.messages()[0].rfind("Shelf buy failed: database is locked", 0), 0u) << errors.messages()[0];
+    ASSERT_EQ(errors.Messages(engine::LogType::Error).size(), 1u);
+    EXPECT_EQ(errors.Messages(engine::LogType::Error)[0].rfind("Shelf buy failed: database is locked", 0), 0u) << errors.Messages(engine::LogType::Error)[0];
   }
   EXPECT_TRUE(store.Store("buy"));
   EXPECT_FALSE(store.HasUnsavedChanges());

@@ -1,33 +1,15 @@
-// Loopback servers for the end-to-end runs. The devserver's output goes to files, not
-// pipes, so a chatty server can never block on a pipe nobody drains.
-#include "Loopback.h"
+#include "support/LoopbackServer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <regex>
-#include <sstream>
-
-namespace apptest {
-
+namespace lunder_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 sockaddr_in Loopback(int port) {
   sockaddr_in a{};
@@ -47,82 +29,50 @@ int BoundPort(int fd) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// DevServerProcess
+// LoopbackServer
 // ---------------------------------------------------------------------------------------
-DevServerProcess::DevServerProcess(const std::string& dir, const std::vector<std::string>& extraFlags)
-    : outFile_(dir + "/devserver.out"), errFile_(dir + "/devserver.err"), reportsFile_(dir + "/reports.jsonl") {
-#ifndef LUNDER_DEVSERVER_EXE
-  problem_ = "lunder-devserver is not in this build";
-#else
-  std::vector<std::string> argv{LUNDER_DEVSERVER_EXE, "--port", "0", "--bind", "127.0.0.1", "--reports", reportsFile_};
-  argv.insert(argv.end(), extraFlags.begin(), extraFlags.end());
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
 
-  pid_ = fork();
-  if (pid_ == 0) {
-    int out = open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) dup2(out, STDOUT_FILENO);
-    if (err >= 0) dup2(err, STDERR_FILENO);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  if (pid_ < 0) {
-    problem_ = "fork failed";
-    return;
-  }
-  // Its first line names the port it bound.
-  static const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline) {
-    std::smatch m;
-    const std::string out = ReadAll(outFile_);
-    if (std::regex_search(out, m, listening)) {
-      port_ = std::stoi(m[1].str());
-      return;
+LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+  server_.Post(".*", [this](const httplib::Request& q, httplib::Response& r) {
+    {
+      std::lock_guard lock(mutex_);
+      Received rec{q.path, q.body, q.get_header_value("Content-Type"), q.params, q.params};
+      if (rec.fields.empty()) httplib::detail::parse_query_text(q.body, rec.fields);
+      received_.push_back(std::move(rec));
     }
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      problem_ = "lunder-devserver ended at start: " + ReadAll(errFile_);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  problem_ = "lunder-devserver did not say where it listens within 10 s";
-  Stop();
-#endif
+    cv_.notify_all();
+    if (handler_) handler_(q, r);
+    else r.set_content("{}", "application/json");
+  });
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() only works once the server runs.
+  for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-DevServerProcess::~DevServerProcess() { Stop(); }
+LoopbackServer::~LoopbackServer() {
+  server_.stop();
+  thread_.join();
+}
 
-std::string DevServerProcess::Url(const std::string& path) const {
+std::string LoopbackServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string DevServerProcess::Output() const { return ReadAll(outFile_); }
+std::vector<LoopbackServer::Received> LoopbackServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
 
-bool DevServerProcess::Stop() {
-  if (pid_ <= 0) return false;
-  kill(pid_, SIGTERM);
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  int status = 0;
-  pid_t done = 0;
-  while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (done == 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-  }
-  pid_ = -1;
-  return done == 0 ? false : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool LoopbackServer::WaitForRequests(std::size_t n, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, limit, [&] { return received_.size() >= n; });
 }
 
 // ---------------------------------------------------------------------------------------
 // RefusingPort
 // ---------------------------------------------------------------------------------------
+
 RefusingPort::RefusingPort(int port) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
@@ -145,6 +95,7 @@ RefusingPort::~RefusingPort() {
 // ---------------------------------------------------------------------------------------
 // SilentServer
 // ---------------------------------------------------------------------------------------
+
 SilentServer::SilentServer(double lifetimeSeconds) {
   listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_ < 0) return;
@@ -191,4 +142,4 @@ void SilentServer::Serve(double lifetimeSeconds) {
   for (int c : clients) close(c);
 }
 
-}  // namespace apptest
+}  // namespace lunder_test

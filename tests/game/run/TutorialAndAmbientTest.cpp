@@ -1,7 +1,7 @@
 // The tutorial across launches (what is stored decides what a new start shows), and the
 // ambient pieces: the floor light's sweep and buzz, the blinking hint, the best label.
 #include <algorithm>
-#include "CompleteFixture.h"
+#include "../screens/CompleteFixture.h"
 #include "game/run/BestManager.h"
 #include "game/run/flash.h"
 #include "game/run/floorBright.h"

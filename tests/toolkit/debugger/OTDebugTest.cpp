@@ -1,6 +1,6 @@
 // The toolkit logger's threshold: which calls reach the platform log at which level.
 #include <gtest/gtest.h>
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 #include "ostrel/debugger/OTDebug.h"
 
 using Ostrel::ToolkitLibrary::OTDebug;

@@ -73,7 +73,7 @@ TEST_F(LocalisationTest, MissingTermShowsItsNameAndWarnsOnce) {
   EXPECT_EQ(Localisation::Get("Nope"), "Nope");
   EXPECT_EQ(Localisation::Format("Nope", 3), "Nope");
   EXPECT_EQ(Localisation::Get("Other"), "Other");
-  const auto messages = warnings.messages();
+  const auto messages = warnings.Messages(engine::LogType::Warning);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[0].find("\"Nope\""), std::string::npos);
   EXPECT_NE(messages[1].find("\"Other\""), std::string::npos);
@@ -124,7 +124,7 @@ TEST(AssetFiles, AnEndlessFileIsRefusedWithAWarning) {
   LogCapture logs;
   EXPECT_FALSE(Localisation::Load("/dev/zero"));
   EXPECT_FALSE(platform::GameSettings::Load("/dev/zero"));
-  const auto warnings = logs.messages();
+  const auto warnings = logs.Messages(engine::LogType::Warning);
   ASSERT_EQ(warnings.size(), 2u);
   for (const auto& w : warnings) EXPECT_NE(w.find("larger than 16 MiB"), std::string::npos) << w;
   Localisation::Load(kShipped);

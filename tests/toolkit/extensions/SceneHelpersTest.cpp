@@ -1,7 +1,7 @@
 // Scene-component helpers: the pause pair, fetching-or-adding a component, and the
 // layout-rectangle edge setters.
 #include <gtest/gtest.h>
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 #include "engine/Time.h"
 #include "engine/UI.h"
 #include "engine/World.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 #include "engine/Device.h"
 #include "engine/UI.h"
 #include "engine/World.h"

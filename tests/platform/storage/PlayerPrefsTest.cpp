@@ -105,8 +105,8 @@ TEST(PreferenceStore, CorruptFileIsMovedAsideAndTheStoreStartsOnDefaults) {
   EXPECT_EQ(store->GetInt("ShowHands", 1), 1);
   EXPECT_EQ(store->Location(), path);
 
-  ASSERT_EQ(warnings.messages().size(), 1u);
-  EXPECT_NE(warnings.messages()[0].find("moved it to"), std::string::npos) << warnings.messages()[0];
+  ASSERT_EQ(warnings.Messages(engine::LogType::Warning).size(), 1u);
+  EXPECT_NE(warnings.Messages(engine::LogType::Warning)[0].find("moved it to"), std::string::npos) << warnings.Messages(engine::LogType::Warning)[0];
   // The old bytes are kept beside the new store, under a timestamped name.
   int moved = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -130,7 +130,7 @@ TEST(PreferenceStore, UnwritableFolderRunsFromMemoryWithAWarning) {
   LogCapture warnings;
   auto store = SqlitePreferenceStore::Open(blocker + "/p.sqlite");
   EXPECT_EQ(store->Location(), "memory");
-  EXPECT_EQ(warnings.messages().size(), 1u);
+  EXPECT_EQ(warnings.Messages(engine::LogType::Warning).size(), 1u);
   store->SetInt("a", 1);
   EXPECT_TRUE(store->Save());
   EXPECT_EQ(store->GetInt("a"), 1);
@@ -160,7 +160,7 @@ TEST(PreferenceStore, SaveOnAFileLockedElsewhereFailsAtOnceSaysSoAndKeepsTheChan
   store->SetInt("Highscore", 5);
   ASSERT_TRUE(store->Save());
   TraceCapture trace;
-  LogCapture errors(engine::LogType::Error);
+  LogCapture errors;
   {
     ForeignWriteLock lock(path);
     store->SetInt("Highscore", 9);
@@ -175,8 +175,8 @@ TEST(PreferenceStore, SaveOnAFileLockedElsewhereFailsAtOnceSaysSoAndKeepsTheChan
   EXPECT_EQ(failed[0]["pending"], 1);
   EXPECT_TRUE(trace.Events("pref-save").empty()) << "nothing was saved";
   // A busy file fails every save until it clears: it is reported once, with its reason.
-  ASSERT_EQ(errors.messages().size(), 1u);
-  EXPECT_NE(errors.messages()[0].find("database is locked"), std::string::npos) << errors.messages()[0];
+  ASSERT_EQ(errors.Messages(engine::LogType::Error).size(), 1u);
+  EXPECT_NE(errors.Messages(engine::LogType::Error)[0].find("database is locked"), std::string::npos) << errors.Messages(engine::LogType::Error)[0];
 
   EXPECT_TRUE(store->Save());
   EXPECT_EQ(trace.Events("pref-save").size(), 1u);

@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
+#include "support/TraceCapture.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Rendering.h"
@@ -30,10 +31,7 @@ class PrototypeTest : public ::testing::Test {
   void SetUp() override {
     platform::Random::Seed(7);
     engine::Time::SetTimeScale(1);
-    engine::Trace::SetSink([this](const std::string& line) {
-      std::lock_guard lock(mutex_);
-      trace_.push_back(Json::parse(line));
-    });
+    trace_.emplace();
     world_ = std::make_unique<engine::World>();
     world_->MakeCurrent();
     world_->LoadScene("prototype", VantorGames::BuildPrototypeScene);
@@ -43,7 +41,7 @@ class PrototypeTest : public ::testing::Test {
     engine::InputFeed::SetButton("Fire1", false);
     engine::InputFeed::SetKey(engine::KeyCode::Space, false);
     world_.reset();
-    engine::Trace::SetSink({});
+    trace_.reset();
   }
 
   void Frame() { world_->Step(kFrame); }
@@ -55,16 +53,11 @@ class PrototypeTest : public ::testing::Test {
     Frame();
   }
   int Count(const std::string& kind) {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const Json& e : trace_)
-      if (e["ev"] == kind) ++n;
-    return n;
+    return static_cast<int>(trace_->Events(kind).size());
   }
   int ErrorLogs() {
-    std::lock_guard lock(mutex_);
     int n = 0;
-    for (const Json& e : trace_)
+    for (const Json& e : trace_->Events())
       if (e["ev"] == "log" && e["type"] != "Log" && e["type"] != "Warning") ++n;
     return n;
   }
@@ -83,8 +76,7 @@ class PrototypeTest : public ::testing::Test {
   }
 
   std::unique_ptr<engine::World> world_;
-  std::mutex mutex_;
-  std::vector<Json> trace_;
+  std::optional<lunder_test::TraceCapture> trace_;
 };
 
 TEST_F(PrototypeTest, ASecondPressWhileTheJumpIsHeldDoesNothingAndOnlyAPressAfterReleaseDashes) {
