@@ -21,8 +21,11 @@ struct NullWindow::Pacer {
     const auto frame = duration_cast<steady_clock::duration>(duration<double>(kFixedFrameSeconds));
     const auto now = steady_clock::now();
     if (!anchored || now - (anchor + frame * count) > milliseconds(250)) {
+      // The frame that starts pacing takes its own frame of time too: a reply due within a
+      // frame (a refused connection, a server on this machine) is then always seen at the
+      // same frame, whatever the machine's load, so a seed gives the same run.
+      anchor = anchored ? now : now + frame;
       anchored = true;
-      anchor = now;
       count = 0;
     }
     const auto target = anchor + frame * count;

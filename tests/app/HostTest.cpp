@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "app/Host.h"
 #include "app/ScriptRunner.h"
@@ -34,6 +35,28 @@ class OutsideWaiter : public engine::Component {
     if (++frames == readyAt) reply.Set(1);
   }
   engine::Routine WaitForReply() { co_await reply; }
+};
+
+// Asks for outside work in its first frame; another thread answers a millisecond later, as a
+// refused connection or a server on this machine would. Notes the frame the answer is seen.
+class QuickReply : public engine::Component {
+ public:
+  std::int64_t askedAt = -1, seenAt = -1;
+  engine::AsyncResult<int> reply;
+  std::thread worker;
+  ~QuickReply() override {
+    if (worker.joinable()) worker.join();
+  }
+  void Start() override { StartCoroutine(Ask()); }
+  engine::Routine Ask() {
+    askedAt = engine::Time::frameCount();
+    worker = std::thread([r = reply] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      r.Set(1);
+    });
+    co_await reply;
+    seenAt = engine::Time::frameCount();
+  }
 };
 
 // Does nothing the world can see; the loop tests only need the script's timing.
@@ -146,6 +169,21 @@ TEST(Headless, OutsideWorkInFlightPacesToTheClock) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(world.ExternalWaitsPending(), 0);
   EXPECT_GE(seconds, 12.0 / 60.0 - 0.005);
+}
+
+// The same seed must give the same run: an answer that comes within a frame is seen in the
+// frame after the question, never one later because the loop raced ahead of the answer.
+TEST(Headless, AnAnswerDueWithinAFrameIsSeenInTheNextFrameEveryTime) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    engine::World world;
+    world.MakeCurrent();
+    auto* asker = world.CreateGameObject("asker")->AddComponent<QuickReply>();
+    RunDrivers drivers;
+    drivers.frameLimit = 6;
+    RunHeadless(world, drivers);
+    ASSERT_GE(asker->askedAt, 0);
+    EXPECT_EQ(asker->seenAt, asker->askedAt + 1) << "attempt " << attempt;
+  }
 }
 
 }  // namespace
