@@ -55,6 +55,7 @@ struct ReportingService::Core {
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
   bool Send(std::shared_ptr<ReportMessage> reportMessage);
+  bool AlreadyReported(const std::string& key);
 
  private:
   bool ValidateApiKey(const std::optional<std::string>& apiKey);
@@ -63,6 +64,18 @@ struct ReportingService::Core {
 };
 
 namespace {
+
+// Stack lines all show as the same text, so the key is the message plus the line count.
+std::string DuplicateKey(const std::string& message, const std::optional<std::vector<ReportErrorStackTraceLineMessage>>& lines) {
+  return ReportingService::Md5Sum(message + StringExtensions::ToStringFull(lines));
+}
+
+// The key a log entry's report will have, from the entry's text alone: as many lines as
+// the log trace parser keeps (one per non-blank line).
+std::string LogDuplicateKey(const std::string& message, const std::string& stackTrace) {
+  const std::size_t count = ReportErrorMessage::LogStackTraceLineCount(stackTrace);
+  return DuplicateKey(message, std::vector<ReportErrorStackTraceLineMessage>(count));
+}
 
 std::shared_ptr<ReportMessage> BuildFromLog(const std::string& message, const std::string& stackTrace,
                                             std::shared_ptr<ReportTags> tags,
@@ -102,9 +115,20 @@ void ReportingService::Core::OnLogMessage(const std::string& message, const std:
   InsideService inside;
   // A failure here must not escape into the code that merely logged an error.
   try {
+    // A repeat is told from the entry's text before anything is built for it.
+    if (AlreadyReported(LogDuplicateKey(message, stackTrace))) return;
     Send(BuildFromLog(message, stackTrace, nullptr, nullptr));
   } catch (...) {
   }
+}
+
+// True only where Send would refuse the report as a repeat and do nothing else: a missing
+// API key is left to Send, which warns about it.
+bool ReportingService::Core::AlreadyReported(const std::string& key) {
+  std::optional<std::string> apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
+  if (!apiKey || apiKey->empty()) return false;
+  std::lock_guard lock(mutex);
+  return _prevouslyReported.contains(key);
 }
 
 bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) {
@@ -118,8 +142,7 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) 
   // A report without an error record has nothing to tell duplicates apart by; it is not sent.
   const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
   if (!error) return false;
-  // Stack lines all show as the same text, so the key is the message plus the line count.
-  std::string key = Md5Sum(error->Message.value_or("") + StringExtensions::ToStringFull(error->StackTrace));
+  std::string key = DuplicateKey(error->Message.value_or(""), error->StackTrace);
   if (!_prevouslyReported.insert(std::move(key)).second) return false;
 
   if (!OnSendingMessage(reportMessage)) return false;
