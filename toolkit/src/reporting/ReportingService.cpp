@@ -132,21 +132,25 @@ bool ReportingService::Core::AlreadyReported(const std::string& key) {
 }
 
 bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) {
-  std::lock_guard lock(mutex);
-  if (!owner) return false;
-  if (_isSending) return false;
+  std::optional<std::string> apiKey;
+  {
+    std::lock_guard lock(mutex);
+    if (!owner) return false;
+    if (_isSending) return false;
 
-  std::optional<std::string> apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
-  if (!ValidateApiKey(apiKey)) return false;
+    apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
+    if (!ValidateApiKey(apiKey)) return false;
 
-  // A report without an error record has nothing to tell duplicates apart by; it is not sent.
-  const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
-  if (!error) return false;
-  std::string key = DuplicateKey(error->Message.value_or(""), error->StackTrace);
-  if (!_prevouslyReported.insert(std::move(key)).second) return false;
+    // A report without an error record has nothing to tell duplicates apart by; it is not sent.
+    const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
+    if (!error) return false;
+    std::string key = DuplicateKey(error->Message.value_or(""), error->StackTrace);
+    if (!_prevouslyReported.insert(std::move(key)).second) return false;
 
-  if (!OnSendingMessage(reportMessage)) return false;
+    if (!OnSendingMessage(reportMessage)) return false;
+  }
 
+  // The report is this thread's own by now: writing it out holds up no other thread that logs.
   std::string json;
   try {
     json = ToolkitJson::ToJson(*reportMessage);
@@ -155,6 +159,10 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) 
     return false;
   }
 
+  std::lock_guard lock(mutex);
+  // A send that failed meanwhile on another thread ends sending for the run, as it would
+  // have had it come first.
+  if (!owner || _isSending) return false;
   _isSending = true;
   SendWebRequest(json, *apiKey);
   return true;
