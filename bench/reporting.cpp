@@ -1,15 +1,19 @@
 // Cost of error reporting on the thread that logs: one LogError with reporting active
 // (stack capture, report built, screened, handed to the HTTP worker), and a dropped duplicate.
-// Besides the mean, each run reports the median and 99th percentile of single calls.
+// Besides the mean, each run reports the median and 99th percentile of single calls. A bare
+// backtrace() of the same thread is measured beside them as the floor any report pays, and
+// the very first error of the process (which sets up symbolisation) is timed before the rest.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <execinfo.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -89,6 +93,21 @@ void BM_LogErrorDuplicateDropped(benchmark::State& state) {
 }
 BENCHMARK(BM_LogErrorDuplicateDropped)->Threads(1)->Threads(16)->UseRealTime();
 
+// The floor: raw return addresses of the calling thread, nothing resolved or built.
+void BM_BareBacktrace(benchmark::State& state) {
+  std::vector<double> us;
+  void* frames[64];
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    int n = backtrace(frames, 64);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(n);
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  ReportPercentiles(state, us);
+}
+BENCHMARK(BM_BareBacktrace)->Threads(1)->Threads(16)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,13 +115,24 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   engine::Debug::SetQuiet(true);
-  engine::WarmUpStackTraces();  // symbol loading is a one-off, not the per-entry cost
   auto world = std::make_unique<engine::World>();
   Json settings = {{"_applicationSettings", {{"_apiKey", "bench-key"}}},
                    {"_reportingSettings",
                     {{"_serverURL", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/reporter/reportError"}}}};
   ToolkitLibrarySettings::SetSettings(ToolkitLibrarySettings::LoadFromJson(settings.dump()));
   ReportingService::Instance()->Initialise();
+
+  // The first error of the process pays the one-off symbol loading on the thread that logs.
+  {
+    void* frames[1];
+    (void)backtrace(frames, 1);  // loads the unwinder, which a bare capture pays too
+    auto t0 = std::chrono::steady_clock::now();
+    engine::Debug::LogError("bench first error");
+    auto t1 = std::chrono::steady_clock::now();
+    std::printf("first_error_stall_ms %.3f\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
+    std::fflush(stdout);
+  }
+  engine::WarmUpStackTraces();  // already paid above; the benchmarks measure the per-entry cost
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -290,8 +290,12 @@ std::string SystemInfo::processorType() {
 }
 
 int SystemInfo::processorCount() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(n);
+  // hardware_concurrency() reads the kernel's list of online processors on every call.
+  static const int count = [] {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+  }();
+  return count;
 }
 
 int SystemInfo::systemMemorySize() {

@@ -70,6 +70,15 @@ TEST(LogStackTraceParser, SplitsAtBothLineBreaksAndSkipsEmptyPieces) {
   EXPECT_TRUE(ReportErrorMessage::ParseLogStackTrace(std::string("\n\r\n")).empty());
 }
 
+// The reporting service tells a repeat by this count before it parses anything.
+TEST(LogStackTraceParser, LineCountAgreesWithWhatTheParserKeeps) {
+  for (const char* text : {"", "\n", "\n\r\n", "A:B ()", "A:B ()\n", "\nA:B ()", "A:B ()\r\n\r\nC:D (int)\rE:F ()\n",
+                           "no shape at all\r\rx", " \n \n"}) {
+    EXPECT_EQ(ReportErrorMessage::LogStackTraceLineCount(text), ReportErrorMessage::ParseLogStackTrace(std::string(text)).size())
+        << '"' << text << '"';
+  }
+}
+
 TEST(StackTraceParsers, AbsentTextGivesTheSingleNoneLine) {
   const Line none{0, nullopt, std::string("none"), nullopt};
   EXPECT_EQ(ReportErrorMessage::ParseLogStackTrace(nullopt), std::vector<Line>{none});

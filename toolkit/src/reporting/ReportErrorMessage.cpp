@@ -103,6 +103,19 @@ std::vector<Line> ReportErrorMessage::ParseLogStackTrace(const std::optional<std
   return out;
 }
 
+std::size_t ReportErrorMessage::LogStackTraceLineCount(std::string_view text) {
+  // The same walk as ParseLogStackTrace: one line per non-empty piece between CR/LF.
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == npos) end = text.size();
+    if (end > start) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
 std::vector<Line> ReportErrorMessage::ParseExceptionStackTrace(const std::optional<std::string>& stackTrace) {
   std::vector<Line> out;
   if (!stackTrace) {

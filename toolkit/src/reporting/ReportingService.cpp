@@ -55,6 +55,7 @@ struct ReportingService::Core {
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
   bool Send(std::shared_ptr<ReportMessage> reportMessage);
+  bool AlreadyReported(const std::string& key);
 
  private:
   bool ValidateApiKey(const std::optional<std::string>& apiKey);
@@ -63,6 +64,18 @@ struct ReportingService::Core {
 };
 
 namespace {
+
+// Stack lines all show as the same text, so the key is the message plus the line count.
+std::string DuplicateKey(const std::string& message, const std::optional<std::vector<ReportErrorStackTraceLineMessage>>& lines) {
+  return ReportingService::Md5Sum(message + StringExtensions::ToStringFull(lines));
+}
+
+// The key a log entry's report will have, from the entry's text alone: as many lines as
+// the log trace parser keeps (one per non-blank line).
+std::string LogDuplicateKey(const std::string& message, const std::string& stackTrace) {
+  const std::size_t count = ReportErrorMessage::LogStackTraceLineCount(stackTrace);
+  return DuplicateKey(message, std::vector<ReportErrorStackTraceLineMessage>(count));
+}
 
 std::shared_ptr<ReportMessage> BuildFromLog(const std::string& message, const std::string& stackTrace,
                                             std::shared_ptr<ReportTags> tags,
@@ -102,28 +115,42 @@ void ReportingService::Core::OnLogMessage(const std::string& message, const std:
   InsideService inside;
   // A failure here must not escape into the code that merely logged an error.
   try {
+    // A repeat is told from the entry's text before anything is built for it.
+    if (AlreadyReported(LogDuplicateKey(message, stackTrace))) return;
     Send(BuildFromLog(message, stackTrace, nullptr, nullptr));
   } catch (...) {
   }
 }
 
-bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) {
-  std::lock_guard lock(mutex);
-  if (!owner) return false;
-  if (_isSending) return false;
-
+// True only where Send would refuse the report as a repeat and do nothing else: a missing
+// API key is left to Send, which warns about it.
+bool ReportingService::Core::AlreadyReported(const std::string& key) {
   std::optional<std::string> apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
-  if (!ValidateApiKey(apiKey)) return false;
+  if (!apiKey || apiKey->empty()) return false;
+  std::lock_guard lock(mutex);
+  return _prevouslyReported.contains(key);
+}
 
-  // A report without an error record has nothing to tell duplicates apart by; it is not sent.
-  const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
-  if (!error) return false;
-  // Stack lines all show as the same text, so the key is the message plus the line count.
-  std::string key = Md5Sum(error->Message.value_or("") + StringExtensions::ToStringFull(error->StackTrace));
-  if (!_prevouslyReported.insert(std::move(key)).second) return false;
+bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) {
+  std::optional<std::string> apiKey;
+  {
+    std::lock_guard lock(mutex);
+    if (!owner) return false;
+    if (_isSending) return false;
 
-  if (!OnSendingMessage(reportMessage)) return false;
+    apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
+    if (!ValidateApiKey(apiKey)) return false;
 
+    // A report without an error record has nothing to tell duplicates apart by; it is not sent.
+    const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
+    if (!error) return false;
+    std::string key = DuplicateKey(error->Message.value_or(""), error->StackTrace);
+    if (!_prevouslyReported.insert(std::move(key)).second) return false;
+
+    if (!OnSendingMessage(reportMessage)) return false;
+  }
+
+  // The report is this thread's own by now: writing it out holds up no other thread that logs.
   std::string json;
   try {
     json = ToolkitJson::ToJson(*reportMessage);
@@ -132,6 +159,10 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) 
     return false;
   }
 
+  std::lock_guard lock(mutex);
+  // A send that failed meanwhile on another thread ends sending for the run, as it would
+  // have had it come first.
+  if (!owner || _isSending) return false;
   _isSending = true;
   SendWebRequest(json, *apiKey);
   return true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "engine/Exception.h"
 #include "ostrel/json/ToolkitJson.h"
@@ -52,6 +53,8 @@ struct ReportErrorMessage {
   /// single "none" line; blank lines are skipped.
   static std::vector<ReportErrorStackTraceLineMessage> ParseLogStackTrace(
       const std::optional<std::string>& stackTrace);
+  /// How many lines ParseLogStackTrace keeps from a present text, without parsing them.
+  static std::size_t LogStackTraceLineCount(std::string_view stackTrace);
   /// The exception trace shape ("  at Ns.Class.Method (args) [0x0] in file:line"). An absent
   /// text gives the single "none" line; every piece between line feeds is a line, empty ones too.
   static std::vector<ReportErrorStackTraceLineMessage> ParseExceptionStackTrace(
