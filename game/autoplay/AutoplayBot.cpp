@@ -58,7 +58,8 @@ void AutoplayBot::Jump() {
   const float step = speed * engine::Time::deltaTime();
   float nearest = 1e9f;
   std::uint64_t target = 0;
-  for (kill* volume : gameObject().world().FindObjectsOfType<kill>()) {
+  for (kill* volume : All(_volumes)) {
+    if (volume->gameObject().IsDestroying() || !volume->gameObject().activeInHierarchy()) continue;
     const engine::Vector3 at = volume->transform().position();
     // Blocks still hanging above the track are no danger yet.
     if (std::fabs(at.y - pos.y) > 2.5f) continue;
@@ -98,9 +99,19 @@ void AutoplayBot::Autoplay(int runs, std::function<void(const std::string&)> pri
   }
 }
 
+template <class T>
+const std::vector<T*>& AutoplayBot::All(Cached<T>& cache) const {
+  engine::World& world = gameObject().world();
+  if (cache.version != world.structureVersion()) {
+    cache.all = world.FindObjectsOfType<T>(true);
+    cache.version = world.structureVersion();
+  }
+  return cache.all;
+}
+
 bool AutoplayBot::WindowOpen(const char* name) const {
-  for (engine::Canvas* c : gameObject().world().FindObjectsOfType<engine::Canvas>())
-    if (c->traceAsWindow() && c->isOpen() && c->gameObject().name == name) return true;
+  for (engine::Canvas* c : All(_canvases))
+    if (!c->gameObject().IsDestroying() && c->gameObject().activeInHierarchy() && c->traceAsWindow() && c->isOpen() && c->gameObject().name == name) return true;
   return false;
 }
 

@@ -5,9 +5,16 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 #include "engine/Component.h"
 
+namespace engine {
+class Canvas;
+}
+
 namespace VantorGames {
+
+class kill;
 
 class AutoplayBot : public engine::Component {
  public:
@@ -36,6 +43,18 @@ class AutoplayBot : public engine::Component {
   bool WindowOpen(const char* name) const;
   bool Click(const char* handler);
   void RecordRun();
+
+  // Every canvas and deadly volume, active or not, in the world's order; looked up again only
+  // when the world's set of objects changes, since the bot asks about them every frame.
+  template <class T>
+  struct Cached {
+    std::uint64_t version = ~std::uint64_t{0};
+    std::vector<T*> all;
+  };
+  template <class T>
+  const std::vector<T*>& All(Cached<T>& cache) const;
+  mutable Cached<engine::Canvas> _canvases;
+  Cached<kill> _volumes;
 
   bool _tapHeld = false;
   struct Aim {

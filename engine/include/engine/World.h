@@ -2,6 +2,7 @@
 // destroyed (at the end of the frame). One world is current at a time; the static facades
 // (Time, Input, Tweens, Screen...) read the current world.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,6 +84,9 @@ class World {
     return out;
   }
   const std::vector<GameObject*>& objects() const { return objects_; }
+  // Changes whenever an object or a component is added to or removed from the world (not on
+  // activation): a caller may keep a FindObjectsOfType(true) result while it stays the same.
+  std::uint64_t structureVersion() const { return structureVersion_; }
 
   // --- Scenes ----------------------------------------------------------------------
   // Unloads the current scene's objects (not the persistent ones) and builds the new one.
@@ -144,6 +148,7 @@ class World {
   friend class Component;
   std::unique_ptr<Impl> impl_;
   std::vector<GameObject*> objects_;
+  std::uint64_t structureVersion_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
   std::vector<EngineSystem*> systemOrder_;
 };

@@ -104,6 +104,7 @@ GameObject* World::CreateGameObject(std::string name, Transform* parent) {
   GameObject* raw = obj.get();
   impl_->owned.emplace(raw, std::move(obj));
   objects_.push_back(raw);
+  ++structureVersion_;
   raw->scene_ = impl_->active;
   if (parent) raw->transform_.SetParent(parent, false);
   return raw;
@@ -183,6 +184,7 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 
 void World::Impl::Attach(GameObject& obj, Component& c) {
   components.push_back(&c);
+  ++world.structureVersion_;
   pendingStart.emplace_back(&c);
   if (obj.IsDestroying()) {
     c.MarkDestroying();
@@ -338,7 +340,7 @@ void World::Impl::RunStarts() {
     if (!c || c->started_ || c->IsDestroying()) continue;
     GameObject& o = c->gameObject();
     if (!c->awoken_ || !c->enabled_ || o.IsDestroying() || !o.activeInHierarchy()) {
-      waiting.push_back(ref);
+      waiting.push_back(std::move(ref));
       continue;
     }
     c->started_ = true;
@@ -531,6 +533,7 @@ void World::Impl::FreeComponent(Component& c) {
   StopRoutinesOf(c);
   c.ExpireLife();
   components.erase(std::remove(components.begin(), components.end(), &c), components.end());
+  ++world.structureVersion_;
   auto& list = owner.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
   if (it != list.end()) {
@@ -592,6 +595,7 @@ void World::Impl::FreeTree(GameObject& root) {
                                   [&](Component* c) { return gone.count(c) != 0; }),
                    components.end());
   auto& objs = world.objects_;
+  ++world.structureVersion_;
   objs.erase(std::remove_if(objs.begin(), objs.end(), [&](GameObject* o) { return gone.count(o) != 0; }),
              objs.end());
   for (GameObject* o : tree) {
