@@ -34,6 +34,22 @@ constexpr const char* kBadge = "ReplayBadge";
 // Over the arena's own overlays, under the screens a run may open.
 constexpr int kBadgeOrder = 25;
 
+// The controller's and the tutorial's counters that decide how a run plays, from the state a
+// recorded run began with or the one the player left for the replay.
+template <class State>
+void RestoreCounters(GameManager& gm, const State& s) {
+  gm.ArmsOn = s.armsOn;
+  gm.bestLoops = s.bestLoops;
+  gm.tutorialInt = s.hintDrops;
+  gm._bestCleanScore = s.bestCleanScore;
+  gm.GameMode = static_cast<VantorGames::GameMode>(s.gameMode);
+  if (auto* t = gm.TutorialManager.get()) {
+    t->tutorialInt = s.tutorialProgress;
+    t->loops = s.tutorialLoops;
+    t->tempTime = s.tutorialTempTime;
+  }
+}
+
 // A memory store that starts from given values without writing (or tracing) them.
 class SeededPreferences final : public platform::PreferenceStore {
  public:
@@ -441,16 +457,7 @@ void ReplaySystem::Begin() {
   platform::Random::SetState(s.random);
   engine::Time::SetTimeScale(s.timeScale);
   world_.SetFixedStepRemainder(s.fixedRemainder);
-  gm->ArmsOn = s.armsOn;
-  gm->bestLoops = s.bestLoops;
-  gm->tutorialInt = s.hintDrops;
-  gm->_bestCleanScore = s.bestCleanScore;
-  gm->GameMode = static_cast<VantorGames::GameMode>(s.gameMode);
-  if (auto* t = gm->TutorialManager.get()) {
-    t->tutorialInt = s.tutorialProgress;
-    t->loops = s.tutorialLoops;
-    t->tempTime = s.tutorialTempTime;
-  }
+  RestoreCounters(*gm, s);
   if (gm->particles) gm->particles->SetActive(!s.particles50);
   if (gm->particles50) gm->particles50->SetActive(s.particles50);
   if (PlayerLunder* p = gm->player.get()) {
@@ -511,16 +518,7 @@ void ReplaySystem::Finish(Ending ending) {
                      CataloguePath());
   platform::Random::SetState(live_.random);
   if (gm) {
-    gm->ArmsOn = live_.armsOn;
-    gm->bestLoops = live_.bestLoops;
-    gm->tutorialInt = live_.hintDrops;
-    gm->_bestCleanScore = live_.bestCleanScore;
-    gm->GameMode = static_cast<VantorGames::GameMode>(live_.gameMode);
-    if (auto* t = gm->TutorialManager.get()) {
-      t->tutorialInt = live_.tutorialProgress;
-      t->loops = live_.tutorialLoops;
-      t->tempTime = live_.tutorialTempTime;
-    }
+    RestoreCounters(*gm, live_);
     if (PlayerLunder* p = gm->player.get()) {
       p->SetArms(platform::PlayerPrefs::GetString("ArmsPref", "LeatherArms0"));
       p->SetHands(platform::PlayerPrefs::GetString("HandsPref", "HandsGloveFingerless0"));

@@ -79,24 +79,10 @@ void InputState::Latch(const InputFrame& f) {
 }
 
 InputFrame InputState::Pending() const {
-  InputFrame f;
-  f.keys = pendingKeys;
-  f.mouse = pendingMouse;
-  f.buttons = pendingButtons;
-  f.mousePosition = pendingMousePos;
-  f.touches = pendingTouches;
-  return f;
+  return InputFrame{pendingKeys, pendingMouse, pendingButtons, pendingMousePos, pendingTouches};
 }
 
-InputFrame InputState::Current() const {
-  InputFrame f;
-  f.keys = keys;
-  f.mouse = mouse;
-  f.buttons = buttons;
-  f.mousePosition = mousePos;
-  f.touches = touches;
-  return f;
-}
+InputFrame InputState::Current() const { return InputFrame{keys, mouse, buttons, mousePos, touches}; }
 
 bool InputFrame::PressedSince(const InputFrame& before) const {
   for (std::size_t i = 0; i < keys.size(); ++i)

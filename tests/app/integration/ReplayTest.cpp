@@ -45,16 +45,20 @@ struct Offline {
   "wait 6\n"                            \
   "bot off\n"
 
+// From the menu into a run the bot jumps through the tutorial of, up to its first crash.
+#define LUNDER_RUN_TO_FIRST_CRASH \
+  "until window MainMenu 60\n"   \
+  "wait 1.5\n"                   \
+  "click Start_OnClick\n"        \
+  "bot on\n"                     \
+  LUNDER_TUTORIAL_THEN_STOP      \
+  "until window Continue 120\n"
+
 // A run that jumps with the bot for a while, crashes, continues after a rewarded
 // advertisement (which closes itself with its reward), jumps again, crashes and lets the
 // offer run out.
 constexpr const char* kRecordedRun =
-    "until window MainMenu 60\n"
-    "wait 1.5\n"
-    "click Start_OnClick\n"
-    "bot on\n"
-    LUNDER_TUTORIAL_THEN_STOP
-    "until window Continue 120\n"
+    LUNDER_RUN_TO_FIRST_CRASH
     "wait 1\n"
     "click ShowAd\n"
     "wait 6\n"
@@ -249,12 +253,7 @@ TEST(Replay, WatchOnTheLeaderboardPlaysTheRunAgainAndKeepsNothing) {
   Offline offline(dir);
   const std::string data = dir + "/data";
   const GameRun run = RunGame(dir, data,
-                              "until window MainMenu 60\n"
-                              "wait 1.5\n"
-                              "click Start_OnClick\n"
-                              "bot on\n"
-                              LUNDER_TUTORIAL_THEN_STOP
-                              "until window Continue 120\n"
+                              LUNDER_RUN_TO_FIRST_CRASH
                               "click Quit_OnClick\n"
                               "until window GameOver 10\n"
                               "wait 1\n"
