@@ -135,6 +135,15 @@ void StartCue(const std::string& cue, engine::Transform* at) {
   }
 }
 
+// Every voice and the music, silenced and forgotten; category volumes stay.
+void StopAllLocked(State& s) {
+  if (s.output)
+    for (const Sound& snd : s.sounds) s.output->Stop(snd.voice);
+  s.sounds.clear();
+  s.music = 0;
+  s.musicName.clear();
+}
+
 }  // namespace
 
 void AudioCues::Play(const std::string& cue) { StartCue(cue, nullptr); }
@@ -237,11 +246,7 @@ void AudioCues::UpdatePlacedSounds() {
 void AudioCues::SetOutput(std::unique_ptr<AudioOutput> output) {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.output)
-    for (const Sound& snd : s.sounds) s.output->Stop(snd.voice);
-  s.sounds.clear();
-  s.music = 0;
-  s.musicName.clear();
+  StopAllLocked(s);
   s.output = std::move(output);
 }
 
@@ -259,11 +264,7 @@ AudioOutput& AudioCues::Output() {
 void AudioCues::Reset() {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.output)
-    for (const Sound& snd : s.sounds) s.output->Stop(snd.voice);
-  s.sounds.clear();
-  s.music = 0;
-  s.musicName.clear();
+  StopAllLocked(s);
   s.categories.clear();
   s.warned.clear();
 }

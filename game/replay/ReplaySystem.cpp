@@ -34,8 +34,22 @@ constexpr const char* kBadge = "ReplayBadge";
 // Over the arena's own overlays, under the screens a run may open.
 constexpr int kBadgeOrder = 25;
 
-// The controller's and the tutorial's counters that decide how a run plays, from the state a
-// recorded run began with or the one the player left for the replay.
+// The controller's and the tutorial's counters that decide how a run plays: kept with the
+// state a recorded run begins with, and with the one the player leaves for a replay.
+template <class State>
+void RememberCounters(const GameManager& gm, State& s) {
+  s.armsOn = gm.ArmsOn;
+  s.bestLoops = gm.bestLoops;
+  s.hintDrops = gm.tutorialInt;
+  s.bestCleanScore = gm._bestCleanScore;
+  s.gameMode = static_cast<std::int32_t>(gm.GameMode);
+  if (auto* t = gm.TutorialManager.get()) {
+    s.tutorialProgress = t->tutorialInt;
+    s.tutorialLoops = t->loops;
+    s.tutorialTempTime = t->tempTime;
+  }
+}
+
 template <class State>
 void RestoreCounters(GameManager& gm, const State& s) {
   gm.ArmsOn = s.armsOn;
@@ -181,16 +195,7 @@ void ReplaySystem::TakeStartState(GameManager& gm) {
   }
   s.arms = platform::PlayerPrefs::GetString("ArmsPref", "LeatherArms0");
   s.hands = platform::PlayerPrefs::GetString("HandsPref", "HandsGloveFingerless0");
-  s.armsOn = gm.ArmsOn;
-  s.bestLoops = gm.bestLoops;
-  s.hintDrops = gm.tutorialInt;
-  s.bestCleanScore = gm._bestCleanScore;
-  s.gameMode = static_cast<std::int32_t>(gm.GameMode);
-  if (auto* t = gm.TutorialManager.get()) {
-    s.tutorialProgress = t->tutorialInt;
-    s.tutorialLoops = t->loops;
-    s.tutorialTempTime = t->tempTime;
-  }
+  RememberCounters(gm, s);
   s.particles50 = gm.particles50 && gm.particles50->activeSelf();
   for (const auto& [key, value] : ReadPlayPreferences()) s.prefs.emplace_back(key, value);
   s.credits = CreditWallet::GetCurrency(CreditWallet::kCredits);
@@ -431,16 +436,7 @@ void ReplaySystem::Begin() {
   for (auto& [key, value] : ReadPlayPreferences()) live_.prefs[key] = value;
   live_.walletLocation = CreditWallet::Location();
   live_.random = platform::Random::State();
-  live_.armsOn = gm->ArmsOn;
-  live_.bestLoops = gm->bestLoops;
-  live_.hintDrops = gm->tutorialInt;
-  live_.bestCleanScore = gm->_bestCleanScore;
-  live_.gameMode = static_cast<std::int32_t>(gm->GameMode);
-  if (auto* t = gm->TutorialManager.get()) {
-    live_.tutorialProgress = t->tutorialInt;
-    live_.tutorialLoops = t->loops;
-    live_.tutorialTempTime = t->tempTime;
-  }
+  RememberCounters(*gm, live_);
 
   // Stores in memory, holding what the recorded run started with.
   std::map<std::string, platform::PrefValue, std::less<>> prefs;

@@ -94,13 +94,7 @@ bool Component::HandleMessage(std::string_view messageName) {
   std::vector<std::function<void()>> hit;
   for (auto& [n, h] : messages_)
     if (n == messageName && h) hit.push_back(h);
-  for (auto& h : hit) {
-    try {
-      h();
-    } catch (...) {
-      LogCaught(std::current_exception());
-    }
-  }
+  for (auto& h : hit) CallGuarded(h);
   return !hit.empty();
 }
 

@@ -34,11 +34,7 @@ void World::Impl::PublishClock() const {
 }
 
 void CallHook(Component& c, void (Component::*hook)()) {
-  try {
-    (c.*hook)();
-  } catch (...) {
-    LogCaught(std::current_exception());
-  }
+  CallGuarded([&] { (c.*hook)(); });
 }
 
 void LogCaught(std::exception_ptr e) {
@@ -114,11 +110,7 @@ GameObject* World::Instantiate(const Template& t, Transform* parent) {
   auto& m = *impl_;
   ++m.building;
   GameObject* root = CreateGameObject(t.name, parent);
-  try {
-    if (t.build) t.build(*root);
-  } catch (...) {
-    LogCaught(std::current_exception());
-  }
+  if (t.build) CallGuarded([&] { t.build(*root); });
   if (--m.building == 0) m.FlushDeferredAwake();
   return root;
 }
@@ -300,13 +292,7 @@ Scene& World::LoadScene(std::string name, const std::function<void(World&)>& bui
   Scene* raw = scene.get();
   m.scenes.push_back(std::move(scene));
   m.active = raw;
-  if (build) {
-    try {
-      build(*this);
-    } catch (...) {
-      LogCaught(std::current_exception());
-    }
-  }
+  if (build) CallGuarded([&] { build(*this); });
   return *raw;
 }
 
@@ -473,7 +459,7 @@ void World::SetApplicationPaused(bool paused) {
   }
   impl_->applicationPaused = paused;
   ForEachAwakeComponent(objects_, [](Component& c, bool p) {
-    try { c.OnApplicationPause(p); } catch (...) { LogCaught(std::current_exception()); }
+    CallGuarded([&] { c.OnApplicationPause(p); });
   }, paused);
 }
 
@@ -482,14 +468,14 @@ bool World::applicationPaused() const { return impl_->applicationPaused; }
 void World::SetApplicationFocus(bool focused) {
   CurrentScope scope(this);
   ForEachAwakeComponent(objects_, [](Component& c, bool f) {
-    try { c.OnApplicationFocus(f); } catch (...) { LogCaught(std::current_exception()); }
+    CallGuarded([&] { c.OnApplicationFocus(f); });
   }, focused);
 }
 
 void World::NotifyQuit() {
   CurrentScope scope(this);
   ForEachAwakeComponent(objects_, [](Component& c, bool) {
-    try { c.OnApplicationQuit(); } catch (...) { LogCaught(std::current_exception()); }
+    CallGuarded([&] { c.OnApplicationQuit(); });
   }, false);
 }
 
