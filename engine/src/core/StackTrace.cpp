@@ -1,16 +1,19 @@
-// Stack-trace capture and its two text shapes. Frames are resolved on one long-lived
-// thread and kept by address; the capture machinery's own frames (and the log's) are left
-// out of every trace.
+// Stack-trace capture and its two text shapes. Frames are resolved once and kept by
+// address; the capture machinery's own frames (and the log's) are left out of every trace.
 #include "engine/StackTrace.h"
-#include <boost/stacktrace.hpp>
+#include <cxxabi.h>
+#include <dwarf.h>
+#include <elfutils/libdwfl.h>
+#include <execinfo.h>
+#include <gelf.h>
+#include <unistd.h>
 #include <algorithm>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdio>
-#include <deque>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -133,7 +136,7 @@ ParsedName Parse(std::string_view name) {
 // Frames of the capture machinery itself, and of the log and the exception code that call
 // it, left out of every trace.
 bool IsMachinery(std::string_view n) {
-  for (std::string_view p : {"boost::stacktrace::", "engine::CaptureLogStackTrace", "engine::CaptureExceptionStackTrace",
+  for (std::string_view p : {"engine::CaptureLogStackTrace", "engine::CaptureExceptionStackTrace",
                              "engine::detail::", "engine::Debug::", "engine::Exception::CaptureStackTrace",
                              "engine::WarmUpStackTraces", "engine::LogCaught", "void engine::CallGuarded<",
                              "void engine::Throw<",
@@ -146,15 +149,60 @@ bool IsProcessStart(std::string_view n) {
   return n.substr(0, 12) == "__libc_start" || n == "_start";
 }
 
-// Symbol lookups. Boost's libbacktrace backend keeps one symbol state per thread that
-// resolves a frame, loaded on first use (tens of MB with debug information) and never
-// freed: resolving on each logging thread cost every new thread that much memory for good.
-// So lookups happen on one long-lived thread, and what it found is kept by address (a
-// program has only so many return addresses, so the table stays bounded).
+// Symbol lookups. A return address is resolved once and kept: a program has only so many
+// of them, so the table stays bounded. Lookups read only what they need of the module that
+// holds the address: its symbol table for the name and, for a module built with line
+// information, the line table of the one compilation unit around it. Nothing else of the
+// debug information is read, so the first error of a run does not stall on loading it all,
+// and the memory it would take is never spent.
 struct Resolved {
-  std::string name;                 // demangled; empty when the address has no symbol
+  std::string name;                    // demangled; empty when the address has no symbol
   std::string logLine, exceptionLine;  // the frame in both trace shapes, made once
+  bool machinery = false, processStart = false;
 };
+
+// A routine's body is compiled into a resume function named after the routine's frame
+// type, "...30_ZN4Game7Spawner5BlinkEi.Frame.actor", with the routine's own symbol inside
+// (the number counts it through ".Frame"). That inner symbol is the name worth showing.
+std::string_view RoutineSymbol(std::string_view s) {
+  for (std::string_view suffix : {std::string_view(".Frame.actor"), std::string_view(".Frame.destroy")}) {
+    if (s.size() <= suffix.size() || !s.ends_with(suffix)) continue;
+    const std::string_view body = s.substr(0, s.size() - suffix.size());
+    for (std::size_t z = body.rfind("_Z"); z != std::string_view::npos && z > 0; z = body.rfind("_Z", z - 1)) {
+      const std::size_t wanted = body.size() - z + std::string_view(".Frame").size();
+      std::size_t length = 0, scale = 1;
+      for (std::size_t d = z; d > 0 && body[d - 1] >= '0' && body[d - 1] <= '9' && scale <= 1000000; --d) {
+        length += static_cast<std::size_t>(body[d - 1] - '0') * scale;
+        scale *= 10;
+        if (length == wanted) return body.substr(z);
+      }
+    }
+  }
+  return {};
+}
+
+// "_ZN4game3RunEv@@VERSION" → "game::Run()"; plain C names stay as they are.
+std::string Demangle(const char* symbol) {
+  std::string_view s(symbol);
+  if (auto at = s.find('@'); at != std::string_view::npos) s = s.substr(0, at);
+  if (std::string_view routine = RoutineSymbol(s); !routine.empty()) s = routine;
+  std::string mangled(s);
+  if (mangled.rfind("_Z", 0) != 0) return mangled;
+  int status = 0;
+  char* text = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+  if (status != 0 || !text) return mangled;
+  std::string out(text);
+  std::free(text);
+  return out;
+}
+
+// Files of the program itself are shown relative to its source tree (the build maps the
+// tree's folder away); what is left of the mapping is a leading "./".
+std::string ShownFile(const char* file) {
+  std::string_view f(file ? file : "");
+  while (f.rfind("./", 0) == 0) f.remove_prefix(2);
+  return std::string(f);
+}
 
 class FrameResolver {
  public:
@@ -164,80 +212,150 @@ class FrameResolver {
     return *resolver;
   }
 
-  std::vector<Resolved> Resolve(const std::vector<const void*>& addresses) {
-    std::vector<const void*> missing;
+  // The entry of one address, stable for the life of the process.
+  const Resolved& Resolve(const void* address) {
     {
-      std::lock_guard lock(cacheMutex_);
-      for (const void* a : addresses)
-        if (!cache_.count(a)) missing.push_back(a);
+      std::shared_lock lock(mutex_);
+      auto it = cache_.find(address);
+      if (it != cache_.end()) return it->second;
     }
-    if (!missing.empty()) {
-      std::unique_lock lock(jobMutex_);
-      if (!started_) {
-        std::thread([this] { Run(); }).detach();  // lives as long as the process
-        started_ = true;
-      }
-      const std::uint64_t ticket = ++submitted_;
-      queue_.push_back(std::move(missing));
-      jobReady_.notify_one();
-      jobDone_.wait(lock, [&] { return finished_ >= ticket; });
-    }
-    std::vector<Resolved> out;
-    out.reserve(addresses.size());
-    std::lock_guard lock(cacheMutex_);
-    for (const void* a : addresses) out.push_back(cache_.at(a));
-    return out;
+    std::unique_lock lock(mutex_);
+    auto it = cache_.find(address);
+    if (it == cache_.end()) it = cache_.emplace(address, Lookup(address)).first;
+    return it->second;
   }
 
  private:
-  void Run() {
-    for (;;) {
-      std::vector<const void*> job;
-      {
-        std::unique_lock lock(jobMutex_);
-        jobReady_.wait(lock, [&] { return !queue_.empty(); });
-        job = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      for (const void* a : job) {
-        {
-          std::lock_guard lock(cacheMutex_);
-          if (cache_.count(a)) continue;
+  // Modules loaded since the last look are found by looking again, once per unknown address.
+  Dwfl_Module* ModuleOf(Dwarf_Addr a) {
+    if (!dwfl_) {
+      static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
+                                               &debugInfoPath_};
+      dwfl_ = dwfl_begin(&callbacks);
+      if (!dwfl_) return nullptr;
+      reported_ = false;
+    }
+    if (reported_) {
+      if (Dwfl_Module* m = dwfl_addrmodule(dwfl_, a)) return m;
+    }
+    dwfl_report_begin(dwfl_);
+    const bool ok = dwfl_linux_proc_report(dwfl_, getpid()) == 0;
+    dwfl_report_end(dwfl_, nullptr, nullptr);
+    reported_ = ok;
+    modulesWithLines_.clear();  // modules may have been reported anew
+    return ok ? dwfl_addrmodule(dwfl_, a) : nullptr;
+  }
+
+  // Only modules that carry their own line tables (the program, built with them) are asked
+  // for lines; installed system libraries are stripped, and reading their separate debug
+  // files would cost more than a whole report.
+  bool HasOwnLines(Dwfl_Module* m) {
+    auto it = modulesWithLines_.find(m);
+    if (it != modulesWithLines_.end()) return it->second;
+    bool lines = false;
+    Dwarf_Addr bias = 0;
+    if (Elf* elf = dwfl_module_getelf(m, &bias)) {
+      std::size_t names = 0;
+      if (elf_getshdrstrndx(elf, &names) == 0) {
+        for (Elf_Scn* scn = nullptr; (scn = elf_nextscn(elf, scn)) != nullptr;) {
+          GElf_Shdr header;
+          if (!gelf_getshdr(scn, &header)) continue;
+          const char* n = elf_strptr(elf, names, header.sh_name);
+          if (n && std::strcmp(n, ".debug_line") == 0) {
+            lines = true;
+            break;
+          }
         }
-        // Each address is a return address; the call itself is the byte before it.
-        // Resolving the return address can land on the next line, or on code with no line.
-        Resolved r;
-        r.name = boost::stacktrace::frame(a).name();
-        boost::stacktrace::frame call(a ? static_cast<const char*>(a) - 1 : a);
-        const std::string file = call.source_file();
-        const auto line = static_cast<unsigned>(call.source_line());
-        std::string shown = r.name;
-        if (shown.empty()) {
-          char buf[32];
-          std::snprintf(buf, sizeof buf, "0x%zx", reinterpret_cast<std::size_t>(a));
-          shown = buf;
+      }
+    }
+    modulesWithLines_.emplace(m, lines);
+    return lines;
+  }
+
+  // The line of the call: where code of other functions was inlined into the frame's
+  // function, the place in the frame's own function that the outermost of them came from,
+  // so the line shown always belongs to the function named.
+  void LineOf(Dwfl_Module* m, Dwarf_Addr pc, std::string& file, unsigned& line) {
+    Dwarf_Addr bias = 0;
+    Dwarf* dwarf = dwfl_module_getdwarf(m, &bias);
+    Dwarf_Die cu;
+    if (dwarf && dwarf_addrdie(dwarf, pc - bias, &cu)) {
+      Dwarf_Die* scopes = nullptr;
+      const int n = dwarf_getscopes(&cu, pc - bias, &scopes);
+      int outer = -1;
+      for (int i = 0; i < n; ++i)
+        if (dwarf_tag(&scopes[i]) == DW_TAG_inlined_subroutine) outer = i;
+      bool found = false;
+      if (outer >= 0) {
+        Dwarf_Attribute attr;
+        Dwarf_Word fileIndex = 0, callLine = 0;
+        Dwarf_Files* files = nullptr;
+        std::size_t fileCount = 0;
+        if (dwarf_formudata(dwarf_attr(&scopes[outer], DW_AT_call_file, &attr), &fileIndex) == 0 &&
+            dwarf_formudata(dwarf_attr(&scopes[outer], DW_AT_call_line, &attr), &callLine) == 0 &&
+            dwarf_getsrcfiles(&cu, &files, &fileCount) == 0 && fileIndex < fileCount) {
+          file = ShownFile(dwarf_filesrc(files, fileIndex, nullptr, nullptr));
+          line = static_cast<unsigned>(callLine);
+          found = true;
         }
-        r.logLine = FormatLogFrame(shown, file, line);
-        r.exceptionLine = FormatExceptionFrame(shown, file, line);
-        std::lock_guard lock(cacheMutex_);
-        cache_.emplace(a, std::move(r));
       }
-      {
-        std::lock_guard lock(jobMutex_);
-        ++finished_;
+      std::free(scopes);
+      if (found) return;
+    }
+    if (Dwfl_Line* l = dwfl_module_getsrc(m, pc)) {
+      int lineNo = 0;
+      if (const char* f = dwfl_lineinfo(l, nullptr, &lineNo, nullptr, nullptr, nullptr)) {
+        file = ShownFile(f);
+        line = static_cast<unsigned>(lineNo);
       }
-      jobDone_.notify_all();
     }
   }
 
-  std::mutex cacheMutex_;
+  Resolved Lookup(const void* address) {
+    Resolved r;
+    const auto a = reinterpret_cast<Dwarf_Addr>(address);
+    std::string file;
+    unsigned line = 0;
+    if (Dwfl_Module* m = a ? ModuleOf(a) : nullptr) {
+      if (const char* symbol = dwfl_module_addrname(m, a)) r.name = Demangle(symbol);
+      r.machinery = IsMachinery(r.name);
+      r.processStart = IsProcessStart(r.name);
+      // Each address is a return address; the call itself is the byte before it.
+      // Resolving the return address can land on the next line, or on code with no line.
+      // Lines of frames never shown are not looked up: that is a whole unit's line table.
+      if (!r.machinery && !r.processStart && HasOwnLines(m)) LineOf(m, a - 1, file, line);
+    }
+    std::string shown = r.name;
+    if (shown.empty()) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "0x%zx", reinterpret_cast<std::size_t>(address));
+      shown = buf;
+    }
+    r.logLine = FormatLogFrame(shown, file, line) + "\n";
+    r.exceptionLine = FormatExceptionFrame(shown, file, line);
+    return r;
+  }
+
+  std::shared_mutex mutex_;
   std::unordered_map<const void*, Resolved> cache_;
-  std::mutex jobMutex_;
-  std::condition_variable jobReady_, jobDone_;
-  std::deque<std::vector<const void*>> queue_;
-  std::uint64_t submitted_ = 0, finished_ = 0;
-  bool started_ = false;
+  Dwfl* dwfl_ = nullptr;
+  bool reported_ = false;
+  char* debugInfoPath_ = nullptr;
+  std::unordered_map<Dwfl_Module*, bool> modulesWithLines_;
 };
+
+// The calling thread's return addresses, innermost first.
+std::vector<void*> CaptureAddresses() {
+  std::vector<void*> frames(128);
+  for (;;) {
+    const int n = backtrace(frames.data(), static_cast<int>(frames.size()));
+    if (static_cast<std::size_t>(n) < frames.size() || frames.size() >= (1u << 16)) {
+      frames.resize(static_cast<std::size_t>(n));
+      return frames;
+    }
+    frames.resize(frames.size() * 4);
+  }
+}
 
 }  // namespace
 
@@ -258,22 +376,22 @@ std::string FormatExceptionFrame(std::string_view demangled, std::string_view fi
 }
 
 void CaptureStackTraces(int skip, std::string* logShape, std::string* exceptionShape) {
-  boost::stacktrace::stacktrace st;
-  std::vector<const void*> addresses;
-  addresses.reserve(st.size());
-  for (const auto& f : st) addresses.push_back(f.address());
-  const std::vector<Resolved> frames = FrameResolver::Get().Resolve(addresses);
+  const std::vector<void*> addresses = CaptureAddresses();
+  FrameResolver& resolver = FrameResolver::Get();
   std::size_t i = 0;
-  while (i < frames.size() && IsMachinery(frames[i].name)) ++i;
+  // Frames are resolved in order and only as far as the trace goes: what lies below the
+  // program's entry is never looked at.
+  while (i < addresses.size() && resolver.Resolve(addresses[i]).machinery) ++i;
   i += static_cast<std::size_t>(std::max(skip, 0));
-  for (; i < frames.size(); ++i) {
-    const Resolved& f = frames[i];
-    if (IsProcessStart(f.name)) break;
-    if (logShape) *logShape += f.logLine + "\n";
+  for (; i < addresses.size(); ++i) {
+    const Resolved& f = resolver.Resolve(addresses[i]);
+    if (f.processStart) break;
+    if (logShape) *logShape += f.logLine;
     if (exceptionShape) {
       if (!exceptionShape->empty()) *exceptionShape += "\n";
       *exceptionShape += f.exceptionLine;
     }
+    if (f.name == "main") break;  // the process's start code below it is never shown
   }
 }
 

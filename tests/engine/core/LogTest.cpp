@@ -12,8 +12,7 @@
 
 using namespace engine;
 
-// Defined out of line: the symbol reader of this toolchain finds no line information for
-// functions emitted in COMDAT groups (inline member functions) once several files are linked.
+// Defined out of line and never inlined, so each is a frame of its own.
 namespace VantorGames {
 struct GameManager {
   static std::string KillPlayer();
@@ -23,6 +22,15 @@ struct GameManager {
 [[gnu::noinline]] std::string GameManager::KillPlayer() { return CaptureLogStackTrace(); }
 [[gnu::noinline]] std::string GameManager::Exceptional() { return CaptureExceptionStackTrace(); }
 [[gnu::noinline]] void GameManager::Fail() { Throw(InvalidOperationException("no player")); }
+
+std::string g_blinkTrace;
+struct Lamp {
+  static Routine Blink(int times);
+};
+Routine Lamp::Blink(int times) {
+  co_await NextFrame{};
+  g_blinkTrace = CaptureLogStackTrace();
+}
 }  // namespace VantorGames
 
 namespace {
@@ -53,6 +61,22 @@ TEST(StackTrace, LogShapeStartsAtTheCallerWithClassMethodAndLine) {
   EXPECT_NE(top.find("LogTest.cpp:"), std::string::npos) << top;
   EXPECT_EQ(top.back(), ')');
   for (auto& l : lines) EXPECT_EQ(l.find("boost"), std::string::npos) << "capture machinery leaked: " << l;
+}
+
+// A report must not carry the build machine's folders, and a routine's frame is the
+// compiler's resume function for it: both are shown the way the program's own code reads.
+TEST(StackTrace, FilesAreNamedFromTheSourceTreeAndRoutinesByTheirOwnName) {
+  Routine routine = VantorGames::Lamp::Blink(3);
+  Routine::Handle frame = routine.Release();
+  frame.resume();  // up to the first wait
+  frame.resume();
+  frame.destroy();
+  auto lines = Lines(VantorGames::g_blinkTrace);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("VantorGames.Lamp:Blink (int) (at tests/engine/core/LogTest.cpp:", 0), 0u) << lines[0];
+
+  const std::string top = Lines(VantorGames::GameManager::KillPlayer())[0];
+  EXPECT_NE(top.find("(at tests/engine/core/LogTest.cpp:"), std::string::npos) << top;
 }
 
 TEST(StackTrace, ExceptionShape) {
