@@ -13,6 +13,7 @@
 namespace engine {
 
 class Exception;
+class CapturedStack;
 
 enum class LogType { Error, Assert, Warning, Log, Exception };
 std::string_view LogTypeName(LogType t);  // "Error", "Assert", "Warning", "Log", "Exception"
@@ -27,6 +28,14 @@ struct Debug {
 
   // (message, stack-trace text, type). Raised on the logging thread, any thread.
   static Event<const std::string&, const std::string&, LogType>& logMessageReceived();
+
+  // A handler of the same notification that takes the entry's stack as captured: while
+  // only such handlers listen (and nothing prints or takes the output), an entry's frames
+  // are not looked up on the logging thread at all. Entries raised on logMessageReceived
+  // directly reach it with their text as the stack.
+  using EntryHandler = std::function<void(const std::string& message, const CapturedStack& stack, LogType type)>;
+  static EventToken AddEntryHandler(EntryHandler handler);
+  static void RemoveEntryHandler(EventToken token);
 
   // Where entries are printed (default: standard error for warnings and worse, standard
   // output otherwise). Quiet mode prints nothing; the notification and the trace still run.

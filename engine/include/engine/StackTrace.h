@@ -2,6 +2,9 @@
 // the log's ("Class:Method (args) (at file:line)", one frame a line) and the exception's
 // ("  at Namespace.Class.Method (args) [0x0] in file:line").
 #pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,35 @@ std::string CaptureLogStackTrace(int skip = 0);
 std::string CaptureExceptionStackTrace(int skip = 0);
 // Loads symbol tables once so the first real capture is fast; call off the hot path.
 void WarmUpStackTraces();
+
+// One capture of the calling thread's stack, kept as raw return addresses until its text
+// is asked for. Looking frames up the first time a place in the program is seen reads
+// that part of the program's line tables, which takes milliseconds; a capture lets a
+// caller that must not stall hand that work to another thread. Copies share one capture.
+class CapturedStack {
+ public:
+  CapturedStack() = default;  // no frames: the text is empty
+  // The calling thread's stack, `skip` innermost frames beyond the capture machinery left out.
+  static CapturedStack Here(int skip = 0);
+  // A stack that is text already (an exception's, or an entry raised with its text).
+  static CapturedStack FromText(std::string logText);
+
+  // The log trace shape, one frame a line. Looks frames up the first time (any thread).
+  const std::string& LogText() const;
+  // The text when it can be had without looking anything up (every frame of it seen
+  // before), else null. Never waits on a lookup.
+  const std::string* TryLogText() const;
+  // Looks the frames up on the one thread kept for that, then calls `then` with the text
+  // there. Calls run in the order they were made.
+  void WhenResolved(std::function<void(const std::string&)> then) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Waits until every WhenResolved call made so far has run; true when that happened in time.
+bool WaitForResolvedStacks(std::chrono::milliseconds limit);
 
 namespace detail {
 // One capture, both shapes (either pointer may be null).

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include "engine/Exception.h"
 #include "engine/StackTrace.h"
 #include "engine/Trace.h"
@@ -36,15 +37,29 @@ std::shared_ptr<const Debug::Output> CurrentOutput() {
   return g_output;
 }
 
-void Write(LogType type, const std::string& message, const std::string& stack) {
-  if (auto output = CurrentOutput()) {
+std::atomic<std::size_t> g_entryHandlers{0};
+// The captured stack of the entry being raised on this thread, for entry handlers.
+thread_local const CapturedStack* t_entryStack = nullptr;
+
+bool CarriesTrace(LogType type) {
+  return type == LogType::Error || type == LogType::Exception || type == LogType::Assert;
+}
+
+void Write(LogType type, const std::string& message, const CapturedStack& captured) {
+  auto output = CurrentOutput();
+  // The frames are looked up here only for someone who reads their text now.
+  const bool printing = !output && !g_quiet.load(std::memory_order_relaxed) && CarriesTrace(type);
+  const bool textHandlers = Debug::logMessageReceived().Count() > g_entryHandlers.load(std::memory_order_relaxed);
+  static const std::string noText;
+  const std::string& stack = (output || printing || textHandlers) ? captured.LogText() : noText;
+  if (output) {
     (*output)(type, message, stack);
   } else if (!g_quiet.load(std::memory_order_relaxed)) {
     std::string text;
     if (type != LogType::Log) text = std::string(LogTypeName(type)) + ": ";
     text += message;
     text += '\n';
-    if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert) text += stack;
+    if (CarriesTrace(type)) text += stack;
     // One call per entry so entries from different threads do not interleave.
     std::fputs(text.c_str(), type == LogType::Log ? stdout : stderr);
   }
@@ -54,14 +69,15 @@ void Write(LogType type, const std::string& message, const std::string& stack) {
   // fails is logged in turn (bounded by the same depth) and spares the logging caller.
   if (t_depth >= 4) return;
   ++t_depth;
+  const CapturedStack* outer = std::exchange(t_entryStack, &captured);
   Debug::logMessageReceived().RaiseEach(LogCaught, message, stack, type);
+  t_entryStack = outer;
   --t_depth;
 }
 
 void Entry(LogType type, std::string_view message) {
-  std::string stack;
-  if (type == LogType::Error || type == LogType::Assert || type == LogType::Exception)
-    detail::CaptureStackTraces(0, &stack, nullptr);
+  CapturedStack stack;
+  if (CarriesTrace(type)) stack = CapturedStack::Here();
   Write(type, std::string(message), stack);
 }
 }  // namespace
@@ -69,6 +85,19 @@ void Entry(LogType type, std::string_view message) {
 Event<const std::string&, const std::string&, LogType>& Debug::logMessageReceived() {
   static Event<const std::string&, const std::string&, LogType> event;
   return event;
+}
+
+EventToken Debug::AddEntryHandler(EntryHandler handler) {
+  ++g_entryHandlers;
+  return logMessageReceived().Add(
+      [handler = std::move(handler)](const std::string& message, const std::string& stack, LogType type) {
+        if (t_entryStack) handler(message, *t_entryStack, type);
+        else handler(message, CapturedStack::FromText(stack), type);
+      });
+}
+
+void Debug::RemoveEntryHandler(EventToken token) {
+  if (logMessageReceived().Remove(token)) --g_entryHandlers;
 }
 
 void Debug::Log(std::string_view m) { Entry(LogType::Log, m); }
@@ -81,9 +110,8 @@ void Debug::Assert(bool condition, std::string_view m) {
 
 void Debug::LogException(const Exception& e) {
   std::string message = e.TypeName() + ": " + e.Message();
-  std::string stack;
-  if (e.LogStackTrace()) stack = *e.LogStackTrace();
-  else detail::CaptureStackTraces(0, &stack, nullptr);  // never thrown: where it is logged
+  // Never thrown: the stack is where it is logged.
+  const CapturedStack stack = e.LogStackTrace() ? CapturedStack::FromText(*e.LogStackTrace()) : CapturedStack::Here();
   Write(LogType::Exception, message, stack);
 }
 

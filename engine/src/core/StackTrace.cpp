@@ -8,7 +8,12 @@
 #include <gelf.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -138,7 +143,7 @@ ParsedName Parse(std::string_view name) {
 bool IsMachinery(std::string_view n) {
   for (std::string_view p : {"engine::CaptureLogStackTrace", "engine::CaptureExceptionStackTrace",
                              "engine::detail::", "engine::Debug::", "engine::Exception::CaptureStackTrace",
-                             "engine::WarmUpStackTraces", "engine::LogCaught", "void engine::CallGuarded<",
+                             "engine::WarmUpStackTraces", "engine::CapturedStack::", "engine::LogCaught", "void engine::CallGuarded<",
                              "void engine::Throw<",
                              "engine::(anonymous namespace)::Entry", "engine::(anonymous namespace)::Write"})
     if (n.substr(0, p.size()) == p) return true;
@@ -210,6 +215,13 @@ class FrameResolver {
     // Never destroyed: logging may happen while statics are torn down at exit.
     static FrameResolver* resolver = new FrameResolver();
     return *resolver;
+  }
+
+  // The entry of an address seen before, or null; never looks anything up.
+  const Resolved* Find(const void* address) {
+    std::shared_lock lock(mutex_);
+    auto it = cache_.find(address);
+    return it == cache_.end() ? nullptr : &it->second;
   }
 
   // The entry of one address, stable for the life of the process.
@@ -375,24 +387,95 @@ std::string FormatExceptionFrame(std::string_view demangled, std::string_view fi
   return out;
 }
 
-void CaptureStackTraces(int skip, std::string* logShape, std::string* exceptionShape) {
-  const std::vector<void*> addresses = CaptureAddresses();
+namespace {
+
+// Both text shapes of captured addresses. Frames are resolved in order and only as far as
+// the trace goes: what lies below the program's entry is never looked at. Without
+// `lookUp`, gives up (false) at the first frame not seen before.
+bool FormatFrames(const std::vector<void*>& addresses, int skip, std::string* logShape, std::string* exceptionShape,
+                  bool lookUp) {
   FrameResolver& resolver = FrameResolver::Get();
+  auto frame = [&](std::size_t i) { return lookUp ? &resolver.Resolve(addresses[i]) : resolver.Find(addresses[i]); };
   std::size_t i = 0;
-  // Frames are resolved in order and only as far as the trace goes: what lies below the
-  // program's entry is never looked at.
-  while (i < addresses.size() && resolver.Resolve(addresses[i]).machinery) ++i;
+  for (; i < addresses.size(); ++i) {
+    const Resolved* f = frame(i);
+    if (!f) return false;
+    if (!f->machinery) break;
+  }
   i += static_cast<std::size_t>(std::max(skip, 0));
   for (; i < addresses.size(); ++i) {
-    const Resolved& f = resolver.Resolve(addresses[i]);
-    if (f.processStart) break;
-    if (logShape) *logShape += f.logLine;
+    const Resolved* f = frame(i);
+    if (!f) return false;
+    if (f->processStart) break;
+    if (logShape) *logShape += f->logLine;
     if (exceptionShape) {
       if (!exceptionShape->empty()) *exceptionShape += "\n";
-      *exceptionShape += f.exceptionLine;
+      *exceptionShape += f->exceptionLine;
     }
-    if (f.name == "main") break;  // the process's start code below it is never shown
+    if (f->name == "main") break;  // the process's start code below it is never shown
   }
+  return true;
+}
+
+// The one thread that looks frames up for captures handed over with WhenResolved.
+class StackWorker {
+ public:
+  static StackWorker& Get() {
+    static StackWorker* worker = new StackWorker();  // never destroyed, as the resolver
+    return *worker;
+  }
+
+  void Submit(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    if (!started_) {
+      std::thread([this] { Run(); }).detach();  // lives as long as the process
+      started_ = true;
+    }
+    ++submitted_;
+    queue_.push_back(std::move(job));
+    ready_.notify_one();
+  }
+
+  bool Wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = submitted_;
+    return done_.wait_for(lock, limit, [&] { return finished_ >= target; });
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !queue_.empty(); });
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      try {
+        job();
+      } catch (...) {
+        // A continuation's failure is its own; the next capture still gets its turn.
+      }
+      {
+        std::lock_guard lock(mutex_);
+        ++finished_;
+      }
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_, done_;
+  std::deque<std::function<void()>> queue_;
+  std::uint64_t submitted_ = 0, finished_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace
+
+void CaptureStackTraces(int skip, std::string* logShape, std::string* exceptionShape) {
+  FormatFrames(CaptureAddresses(), skip, logShape, exceptionShape, true);
 }
 
 }  // namespace detail
@@ -408,6 +491,63 @@ std::string CaptureExceptionStackTrace(int skip) {
   detail::CaptureStackTraces(skip, nullptr, &out);
   return out;
 }
+
+struct CapturedStack::State {
+  std::vector<void*> addresses;
+  int skip = 0;
+  std::mutex mutex;
+  std::atomic<bool> done{false};
+  std::string text;
+};
+
+CapturedStack CapturedStack::Here(int skip) {
+  CapturedStack out;
+  out.state_ = std::make_shared<State>();
+  out.state_->addresses = detail::CaptureAddresses();
+  out.state_->skip = skip;
+  return out;
+}
+
+CapturedStack CapturedStack::FromText(std::string logText) {
+  CapturedStack out;
+  out.state_ = std::make_shared<State>();
+  out.state_->text = std::move(logText);
+  out.state_->done = true;
+  return out;
+}
+
+const std::string& CapturedStack::LogText() const {
+  static const std::string none;
+  if (!state_) return none;
+  if (!state_->done.load(std::memory_order_acquire)) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->done.load(std::memory_order_relaxed)) {
+      detail::FormatFrames(state_->addresses, state_->skip, &state_->text, nullptr, true);
+      state_->done.store(true, std::memory_order_release);
+    }
+  }
+  return state_->text;
+}
+
+const std::string* CapturedStack::TryLogText() const {
+  static const std::string none;
+  if (!state_) return &none;
+  if (state_->done.load(std::memory_order_acquire)) return &state_->text;
+  std::lock_guard lock(state_->mutex);
+  if (!state_->done.load(std::memory_order_relaxed)) {
+    std::string text;
+    if (!detail::FormatFrames(state_->addresses, state_->skip, &text, nullptr, false)) return nullptr;
+    state_->text = std::move(text);
+    state_->done.store(true, std::memory_order_release);
+  }
+  return &state_->text;
+}
+
+void CapturedStack::WhenResolved(std::function<void(const std::string&)> then) const {
+  detail::StackWorker::Get().Submit([stack = *this, then = std::move(then)] { then(stack.LogText()); });
+}
+
+bool WaitForResolvedStacks(std::chrono::milliseconds limit) { return detail::StackWorker::Get().Wait(limit); }
 
 void WarmUpStackTraces() {
   static std::once_flag once;

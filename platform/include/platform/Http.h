@@ -58,7 +58,8 @@ class Http {
 
   // Requests started and not yet finished.
   static int InFlight();
-  // Waits until nothing is in flight or the time is up; true when idle.
+  // Waits until nothing is in flight (nor an error report still waiting for its stack's
+  // frames to be looked up before it starts) or the time is up; true when idle.
   static bool WaitIdle(std::chrono::milliseconds limit);
   // Aborts what is in flight (each completes with an error) and stops the worker; the
   // host calls it at quit. A later request starts the worker again.

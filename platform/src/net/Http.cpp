@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "engine/Device.h"
+#include "engine/StackTrace.h"
 #include "engine/Trace.h"
 
 namespace platform {
@@ -303,7 +305,19 @@ engine::AsyncResult<HttpResponse> Http::PostForm(HttpRequest request) {
 void Http::PostFormAndForget(HttpRequest request) { (void)PostForm(std::move(request)); }
 
 int Http::InFlight() { return Worker::Get().InFlight(); }
-bool Http::WaitIdle(std::chrono::milliseconds limit) { return Worker::Get().WaitIdle(limit); }
-void Http::Shutdown() { Worker::Get().Stop(); }
+// A post may still be on its way in: an error report waits on the stack thread for its
+// frames before it is started. Idle means those have been started too.
+bool Http::WaitIdle(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  if (!engine::WaitForResolvedStacks(limit)) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return Worker::Get().WaitIdle(std::max(left, std::chrono::milliseconds(0)));
+}
+
+void Http::Shutdown() {
+  // Reports still being prepared get their start before the worker stops; not for long.
+  (void)engine::WaitForResolvedStacks(std::chrono::seconds(2));
+  Worker::Get().Stop();
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // platform's shapes, and are traced; exceptions keep the trace of where they were thrown.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +23,10 @@ struct GameManager {
 [[gnu::noinline]] std::string GameManager::KillPlayer() { return CaptureLogStackTrace(); }
 [[gnu::noinline]] std::string GameManager::Exceptional() { return CaptureExceptionStackTrace(); }
 [[gnu::noinline]] void GameManager::Fail() { Throw(InvalidOperationException("no player")); }
+
+struct Unseen {
+  [[gnu::noinline]] static void Fail() { Debug::LogError("from a place never logged from"); }
+};
 
 std::string g_blinkTrace;
 struct Lamp {
@@ -77,6 +82,39 @@ TEST(StackTrace, FilesAreNamedFromTheSourceTreeAndRoutinesByTheirOwnName) {
 
   const std::string top = Lines(VantorGames::GameManager::KillPlayer())[0];
   EXPECT_NE(top.find("(at tests/engine/core/LogTest.cpp:"), std::string::npos) << top;
+}
+
+// With only entry handlers listening, nothing prints and nothing takes the output, the
+// frames of an entry are not looked up on the thread that logged it; the text is there
+// for whoever asks, on any thread, in the order asked.
+TEST(StackTrace, AnEntryWhoseTextNobodyReadsIsLookedUpOnlyWhenAsked) {
+  Quiet quiet;
+  std::vector<CapturedStack> stacks;
+  EventToken token = Debug::AddEntryHandler([&](const std::string&, const CapturedStack& s, LogType) { stacks.push_back(s); });
+  VantorGames::Unseen::Fail();
+  Debug::logMessageReceived().Raise("raised", "Game:Run () (at game.cpp:3)\n", LogType::Error);
+  Debug::RemoveEntryHandler(token);
+  ASSERT_EQ(stacks.size(), 2u);
+  EXPECT_EQ(stacks[0].TryLogText(), nullptr) << "looked up while logging";
+  ASSERT_NE(stacks[1].TryLogText(), nullptr);
+  EXPECT_EQ(*stacks[1].TryLogText(), "Game:Run () (at game.cpp:3)\n");
+
+  std::vector<std::string> seen;
+  stacks[0].WhenResolved([&](const std::string& text) { seen.push_back(text); });
+  stacks[1].WhenResolved([&](const std::string& text) { seen.push_back(text); });
+  ASSERT_TRUE(WaitForResolvedStacks(std::chrono::seconds(10)));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].rfind("VantorGames.Unseen:Fail () (at tests/engine/core/LogTest.cpp:", 0), 0u) << seen[0];
+  EXPECT_EQ(seen[1], "Game:Run () (at game.cpp:3)\n");
+  ASSERT_NE(stacks[0].TryLogText(), nullptr);
+  EXPECT_EQ(*stacks[0].TryLogText(), seen[0]);
+
+  // A handler that takes the text gets it resolved, as before.
+  std::string text;
+  EventToken plain = Debug::logMessageReceived().Add([&](const std::string&, const std::string& t, LogType) { text = t; });
+  VantorGames::Unseen::Fail();
+  Debug::logMessageReceived().Remove(plain);
+  EXPECT_EQ(text.rfind("VantorGames.Unseen:Fail () (at tests/engine/core/LogTest.cpp:", 0), 0u) << text;
 }
 
 TEST(StackTrace, ExceptionShape) {

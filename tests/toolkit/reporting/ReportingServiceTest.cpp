@@ -29,6 +29,14 @@
 // race inside glibc itself. Only that frame is silenced.
 extern "C" const char* __tsan_default_suppressions() { return "race:tzset_internal\n"; }
 
+// A place that logs an error once per test run: its frames have never been looked up
+// before, so the report waits for them on the stack thread.
+namespace ReportingFixtures {
+struct FirstTime {
+  [[gnu::noinline]] static void Fail() { engine::Debug::LogError("first time here"); }
+};
+}  // namespace ReportingFixtures
+
 namespace {
 
 using namespace Ostrel::ToolkitLibrary;
@@ -125,6 +133,19 @@ TEST_F(ReportingServiceTest, RealLogEntryIsPostedAsFormWithReportBeforeApiKey) {
   EXPECT_TRUE(d["Tags"].is_null());
   EXPECT_TRUE(d["CustomData"].is_null());
   EXPECT_EQ(d["Environment"]["Platform"], "Google");
+}
+
+TEST_F(ReportingServiceTest, AnErrorFromAPlaceNeverSeenBeforeIsReportedWithItsFramesAndItsRepeatDropped) {
+  ReportingFixtures::FirstTime::Fail();
+  ReportingFixtures::FirstTime::Fail();  // another line of this test, as many frames
+  auto got = Delivered();
+  ASSERT_EQ(got.size(), 1u);
+  Json r = ReportOf(got[0]);
+  EXPECT_EQ(r["Details"]["Error"]["Message"], "first time here");
+  const Json& top = r["Details"]["Error"]["StackTrace"][0];
+  EXPECT_EQ(top["ClassName"], "ReportingFixtures.FirstTime") << top;
+  EXPECT_EQ(top["FileName"], "tests/toolkit/reporting/ReportingServiceTest.cpp") << top;
+  EXPECT_GT(top["LineNumber"].get<int>(), 0);
 }
 
 TEST_F(ReportingServiceTest, WithoutApiKeyEachErrorWarnsAndLaterGoesThroughOnceAKeyIsSet) {

@@ -2,12 +2,14 @@
 // SendingMessage handlers) and posts the survivors as a form, never waiting for the reply.
 #include "ostrel/reporting/ReportingService.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/Device.h"
+#include "engine/StackTrace.h"
 #include "ostrel/extensions/StringExtensions.h"
 #include "ostrel/json/ToolkitJson.h"
 #include "ostrel/reporting/ReportMessageBuilder.h"
@@ -51,9 +53,14 @@ struct ReportingService::Core {
   ReportingService* owner = nullptr;  // null once the service is gone
   bool _isSending = false;
   std::unordered_set<std::string> _prevouslyReported;
+  // Entries handed to the stack thread and not yet screened: later ones queue behind them,
+  // so entries are screened in the order they were logged.
+  std::atomic<int> deferred{0};
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
+  void OnLogEntry(const std::shared_ptr<Core>& self, const std::string& message, const engine::CapturedStack& stack,
+                  engine::LogType type);
   bool Send(std::shared_ptr<ReportMessage> reportMessage);
   bool AlreadyReported(const std::string& key);
 
@@ -120,6 +127,37 @@ void ReportingService::Core::OnLogMessage(const std::string& message, const std:
     Send(BuildFromLog(message, stackTrace, nullptr, nullptr));
   } catch (...) {
   }
+}
+
+// An entry whose frames were never seen before is not looked up on the thread that logged
+// it: the lookup reads line tables and takes milliseconds. What can be told without the
+// frames is told here (a service gone, sending over for the run, no API key and its
+// warning); the rest follows on the stack thread, as it would have here.
+void ReportingService::Core::OnLogEntry(const std::shared_ptr<Core>& self, const std::string& message,
+                                        const engine::CapturedStack& stack, engine::LogType type) {
+  if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
+  if (t_insideService > 0) return;
+  if (deferred.load() == 0) {
+    if (const std::string* text = stack.TryLogText()) {
+      OnLogMessage(message, *text, type);
+      return;
+    }
+  }
+  {
+    InsideService inside;
+    try {
+      std::lock_guard lock(mutex);
+      if (!owner || _isSending) return;
+      if (!ValidateApiKey(ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey())) return;
+    } catch (...) {
+      return;
+    }
+  }
+  ++deferred;
+  stack.WhenResolved([self, message, type](const std::string& text) {
+    self->OnLogMessage(message, text, type);
+    --self->deferred;
+  });
 }
 
 // True only where Send would refuse the report as a repeat and do nothing else: a missing
@@ -215,14 +253,14 @@ void ReportingService::OnDestroy() {
     core_->owner = nullptr;
     subscriptions.swap(core_->subscriptions);
   }
-  for (engine::EventToken t : subscriptions) engine::Debug::logMessageReceived().Remove(t);
+  for (engine::EventToken t : subscriptions) engine::Debug::RemoveEntryHandler(t);
 }
 
 void ReportingService::Initialise() {
   std::shared_ptr<Core> core = core_;
-  engine::EventToken token = engine::Debug::logMessageReceived().Add(
-      [core](const std::string& message, const std::string& stackTrace, engine::LogType type) {
-        core->OnLogMessage(message, stackTrace, type);
+  engine::EventToken token = engine::Debug::AddEntryHandler(
+      [core](const std::string& message, const engine::CapturedStack& stack, engine::LogType type) {
+        core->OnLogEntry(core, message, stack, type);
       });
   std::lock_guard lock(core_->mutex);
   core_->subscriptions.push_back(token);
