@@ -4,9 +4,10 @@
 #include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdwfl.h>
-#include <execinfo.h>
 #include <gelf.h>
+#include <malloc.h>
 #include <unistd.h>
+#include <unwind.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -237,6 +238,20 @@ class FrameResolver {
     return it->second;
   }
 
+  // Ends the lookup session once a capture's new frames are found. What was found is kept
+  // by address; the symbol and line tables read for it, and the mapped file pages they
+  // came from, would otherwise stay as the program's memory for good. A later capture
+  // from a new place starts a session again (about a millisecond).
+  void EndSession() {
+    std::unique_lock lock(mutex_);
+    if (!dwfl_) return;
+    dwfl_end(dwfl_);
+    dwfl_ = nullptr;
+    reported_ = false;
+    modulesWithLines_.clear();
+    malloc_trim(0);
+  }
+
  private:
   // Modules loaded since the last look are found by looking again, once per unknown address.
   Dwfl_Module* ModuleOf(Dwarf_Addr a) {
@@ -290,6 +305,7 @@ class FrameResolver {
   void LineOf(Dwfl_Module* m, Dwarf_Addr pc, std::string& file, unsigned& line) {
     Dwarf_Addr bias = 0;
     Dwarf* dwarf = dwfl_module_getdwarf(m, &bias);
+
     Dwarf_Die cu;
     if (dwarf && dwarf_addrdie(dwarf, pc - bias, &cu)) {
       Dwarf_Die* scopes = nullptr;
@@ -356,17 +372,20 @@ class FrameResolver {
   std::unordered_map<Dwfl_Module*, bool> modulesWithLines_;
 };
 
-// The calling thread's return addresses, innermost first.
+// The calling thread's return addresses, innermost first. The unwinder is asked directly:
+// a sanitizer's stand-in for backtrace() would add a frame of its own.
+_Unwind_Reason_Code OnFrame(_Unwind_Context* context, void* frames) {
+  auto& out = *static_cast<std::vector<void*>*>(frames);
+  if (out.size() >= (1u << 16)) return _URC_END_OF_STACK;
+  if (const _Unwind_Ptr ip = _Unwind_GetIP(context)) out.push_back(reinterpret_cast<void*>(ip));
+  return _URC_NO_REASON;
+}
+
 std::vector<void*> CaptureAddresses() {
-  std::vector<void*> frames(128);
-  for (;;) {
-    const int n = backtrace(frames.data(), static_cast<int>(frames.size()));
-    if (static_cast<std::size_t>(n) < frames.size() || frames.size() >= (1u << 16)) {
-      frames.resize(static_cast<std::size_t>(n));
-      return frames;
-    }
-    frames.resize(frames.size() * 4);
-  }
+  std::vector<void*> frames;
+  frames.reserve(64);
+  _Unwind_Backtrace(OnFrame, &frames);
+  return frames;
 }
 
 }  // namespace
@@ -395,7 +414,20 @@ namespace {
 bool FormatFrames(const std::vector<void*>& addresses, int skip, std::string* logShape, std::string* exceptionShape,
                   bool lookUp) {
   FrameResolver& resolver = FrameResolver::Get();
-  auto frame = [&](std::size_t i) { return lookUp ? &resolver.Resolve(addresses[i]) : resolver.Find(addresses[i]); };
+  bool lookedUp = false;
+  auto frame = [&](std::size_t i) -> const Resolved* {
+    if (const Resolved* known = resolver.Find(addresses[i])) return known;
+    if (!lookUp) return nullptr;
+    lookedUp = true;
+    return &resolver.Resolve(addresses[i]);
+  };
+  struct SessionEnd {
+    FrameResolver& resolver;
+    const bool& lookedUp;
+    ~SessionEnd() {
+      if (lookedUp) resolver.EndSession();
+    }
+  } sessionEnd{resolver, lookedUp};
   std::size_t i = 0;
   for (; i < addresses.size(); ++i) {
     const Resolved* f = frame(i);

@@ -2,7 +2,6 @@
 // SendingMessage handlers) and posts the survivors as a form, never waiting for the reply.
 #include "ostrel/reporting/ReportingService.h"
 
-#include <atomic>
 #include <exception>
 #include <mutex>
 #include <unordered_set>
@@ -53,9 +52,6 @@ struct ReportingService::Core {
   ReportingService* owner = nullptr;  // null once the service is gone
   bool _isSending = false;
   std::unordered_set<std::string> _prevouslyReported;
-  // Entries handed to the stack thread and not yet screened: later ones queue behind them,
-  // so entries are screened in the order they were logged.
-  std::atomic<int> deferred{0};
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
@@ -132,16 +128,16 @@ void ReportingService::Core::OnLogMessage(const std::string& message, const std:
 // An entry whose frames were never seen before is not looked up on the thread that logged
 // it: the lookup reads line tables and takes milliseconds. What can be told without the
 // frames is told here (a service gone, sending over for the run, no API key and its
-// warning); the rest follows on the stack thread, as it would have here.
+// warning); the rest follows on the stack thread, as it would have here. An entry whose
+// frames are all known goes through at once, even past one still waiting for its frames:
+// a run that logs errors in a loop must not pile them up behind the stack thread.
 void ReportingService::Core::OnLogEntry(const std::shared_ptr<Core>& self, const std::string& message,
                                         const engine::CapturedStack& stack, engine::LogType type) {
   if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
   if (t_insideService > 0) return;
-  if (deferred.load() == 0) {
-    if (const std::string* text = stack.TryLogText()) {
-      OnLogMessage(message, *text, type);
-      return;
-    }
+  if (const std::string* text = stack.TryLogText()) {
+    OnLogMessage(message, *text, type);
+    return;
   }
   {
     InsideService inside;
@@ -153,11 +149,7 @@ void ReportingService::Core::OnLogEntry(const std::shared_ptr<Core>& self, const
       return;
     }
   }
-  ++deferred;
-  stack.WhenResolved([self, message, type](const std::string& text) {
-    self->OnLogMessage(message, text, type);
-    --self->deferred;
-  });
+  stack.WhenResolved([self, message, type](const std::string& text) { self->OnLogMessage(message, text, type); });
 }
 
 // True only where Send would refuse the report as a repeat and do nothing else: a missing
