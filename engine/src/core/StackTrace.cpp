@@ -302,37 +302,49 @@ class FrameResolver {
   // The line of the call: where code of other functions was inlined into the frame's
   // function, the place in the frame's own function that the outermost of them came from,
   // so the line shown always belongs to the function named.
-  void LineOf(Dwfl_Module* m, Dwarf_Addr pc, std::string& file, unsigned& line) {
+  // The compilation unit around `pc`: from the address ranges table, or, for a build
+  // that leaves that table out (clang does by default), from each unit's own ranges.
+  static bool UnitOf(Dwarf* dwarf, Dwarf_Addr pc, Dwarf_Die& cu) {
+    if (dwarf_addrdie(dwarf, pc, &cu)) return true;
+    Dwarf_Off offset = 0, next = 0;
+    std::size_t headerSize = 0;
+    while (dwarf_nextcu(dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
+      if (dwarf_offdie(dwarf, offset + headerSize, &cu) && dwarf_haspc(&cu, pc) == 1) return true;
+      offset = next;
+    }
+    return false;
+  }
+
+  void LineOf(Dwfl_Module* m, Dwarf_Addr address, std::string& file, unsigned& line) {
     Dwarf_Addr bias = 0;
     Dwarf* dwarf = dwfl_module_getdwarf(m, &bias);
-
     Dwarf_Die cu;
-    if (dwarf && dwarf_addrdie(dwarf, pc - bias, &cu)) {
-      Dwarf_Die* scopes = nullptr;
-      const int n = dwarf_getscopes(&cu, pc - bias, &scopes);
-      int outer = -1;
-      for (int i = 0; i < n; ++i)
-        if (dwarf_tag(&scopes[i]) == DW_TAG_inlined_subroutine) outer = i;
-      bool found = false;
-      if (outer >= 0) {
-        Dwarf_Attribute attr;
-        Dwarf_Word fileIndex = 0, callLine = 0;
-        Dwarf_Files* files = nullptr;
-        std::size_t fileCount = 0;
-        if (dwarf_formudata(dwarf_attr(&scopes[outer], DW_AT_call_file, &attr), &fileIndex) == 0 &&
-            dwarf_formudata(dwarf_attr(&scopes[outer], DW_AT_call_line, &attr), &callLine) == 0 &&
-            dwarf_getsrcfiles(&cu, &files, &fileCount) == 0 && fileIndex < fileCount) {
-          file = ShownFile(dwarf_filesrc(files, fileIndex, nullptr, nullptr));
-          line = static_cast<unsigned>(callLine);
-          found = true;
-        }
+    if (!dwarf || !UnitOf(dwarf, address - bias, cu)) return;
+    const Dwarf_Addr pc = address - bias;
+    Dwarf_Die* scopes = nullptr;
+    const int n = dwarf_getscopes(&cu, pc, &scopes);
+    int outer = -1;
+    for (int i = 0; i < n; ++i)
+      if (dwarf_tag(&scopes[i]) == DW_TAG_inlined_subroutine) outer = i;
+    bool found = false;
+    if (outer >= 0) {
+      Dwarf_Attribute attr;
+      Dwarf_Word fileIndex = 0, callLine = 0;
+      Dwarf_Files* files = nullptr;
+      std::size_t fileCount = 0;
+      if (dwarf_formudata(dwarf_attr(&scopes[outer], DW_AT_call_file, &attr), &fileIndex) == 0 &&
+          dwarf_formudata(dwarf_attr(&scopes[outer], DW_AT_call_line, &attr), &callLine) == 0 &&
+          dwarf_getsrcfiles(&cu, &files, &fileCount) == 0 && fileIndex < fileCount) {
+        file = ShownFile(dwarf_filesrc(files, fileIndex, nullptr, nullptr));
+        line = static_cast<unsigned>(callLine);
+        found = true;
       }
-      std::free(scopes);
-      if (found) return;
     }
-    if (Dwfl_Line* l = dwfl_module_getsrc(m, pc)) {
+    std::free(scopes);
+    if (found) return;
+    if (Dwarf_Line* l = dwarf_getsrc_die(&cu, pc)) {
       int lineNo = 0;
-      if (const char* f = dwfl_lineinfo(l, nullptr, &lineNo, nullptr, nullptr, nullptr)) {
+      if (const char* f = dwarf_linesrc(l, nullptr, nullptr); f && dwarf_lineno(l, &lineNo) == 0) {
         file = ShownFile(f);
         line = static_cast<unsigned>(lineNo);
       }
