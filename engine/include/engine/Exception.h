@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "engine/StackTrace.h"
 
 namespace engine {
 
@@ -26,7 +27,8 @@ class Exception : public std::exception {
   const std::string& TypeName() const { return typeName_; }
   const std::string& FullTypeName() const { return fullTypeName_; }
   const std::string& Message() const { return message_; }
-  const std::optional<std::string>& StackTrace() const { return stackTrace_; }
+  // The throw site; its frames are looked up the first time it is read.
+  const std::optional<std::string>& StackTrace() const;
   // The same map for every copy of this exception (reports keep a reference, not a copy).
   std::shared_ptr<ExceptionData> Data() const { return data_; }
   std::shared_ptr<const Exception> InnerException() const { return inner_; }
@@ -34,16 +36,19 @@ class Exception : public std::exception {
   // Records where it is thrown; Throw() calls it. Keeps the same frames in the log shape
   // too, so logging the exception later shows where it was thrown.
   void CaptureStackTrace(int skip = 0);
-  void SetStackTrace(std::optional<std::string> text) { stackTrace_ = std::move(text); logStackTrace_.reset(); }
+  void SetStackTrace(std::optional<std::string> text);
   // The throw site in the log trace shape ("Class:Method (args) (at file:line)").
-  const std::optional<std::string>& LogStackTrace() const { return logStackTrace_; }
+  const std::optional<std::string>& LogStackTrace() const;
+  // The throw site as captured, for a log entry of this exception; null if never thrown
+  // (or given its text with SetStackTrace).
+  const CapturedStack* ThrowSite() const;
 
  private:
+  struct Trace;
   std::string typeName_, fullTypeName_, message_;
   std::shared_ptr<const Exception> inner_;
   std::shared_ptr<ExceptionData> data_;
-  std::optional<std::string> stackTrace_;
-  std::optional<std::string> logStackTrace_;
+  std::shared_ptr<Trace> trace_;  // shared by copies: a thrown exception is copied
 };
 
 // Throws e with the stack trace of the caller recorded in it.

@@ -32,8 +32,11 @@ class CapturedStack {
   // A stack that is text already (an exception's, or an entry raised with its text).
   static CapturedStack FromText(std::string logText);
 
+  bool Empty() const noexcept { return !state_; }
   // The log trace shape, one frame a line. Looks frames up the first time (any thread).
   const std::string& LogText() const;
+  // The exception trace shape of the same frames (a captured stack only; empty for text).
+  std::string ExceptionText() const;
   // The text when it can be had without looking anything up (every frame of it seen
   // before), else null. Never waits on a lookup.
   const std::string* TryLogText() const;

@@ -111,7 +111,10 @@ void Debug::Assert(bool condition, std::string_view m) {
 void Debug::LogException(const Exception& e) {
   std::string message = e.TypeName() + ": " + e.Message();
   // Never thrown: the stack is where it is logged.
-  const CapturedStack stack = e.LogStackTrace() ? CapturedStack::FromText(*e.LogStackTrace()) : CapturedStack::Here();
+  CapturedStack stack;
+  if (const CapturedStack* thrown = e.ThrowSite()) stack = *thrown;
+  else if (e.LogStackTrace()) stack = CapturedStack::FromText(*e.LogStackTrace());
+  else stack = CapturedStack::Here();
   Write(LogType::Exception, message, stack);
 }
 

@@ -573,6 +573,13 @@ const std::string& CapturedStack::LogText() const {
   return state_->text;
 }
 
+std::string CapturedStack::ExceptionText() const {
+  std::string out;
+  if (state_ && !state_->addresses.empty())
+    detail::FormatFrames(state_->addresses, state_->skip, nullptr, &out, true);
+  return out;
+}
+
 const std::string* CapturedStack::TryLogText() const {
   static const std::string none;
   if (!state_) return &none;

@@ -26,6 +26,7 @@ struct GameManager {
 
 struct Unseen {
   [[gnu::noinline]] static void Fail() { Debug::LogError("from a place never logged from"); }
+  [[gnu::noinline]] static void Throws() { Throw(InvalidOperationException("thrown from a new place")); }
 };
 
 std::string g_blinkTrace;
@@ -255,6 +256,30 @@ TEST(Log, HandlerThatLogsDoesNotDeadlockOrRecurseForever) {
   Debug::logMessageReceived().Remove(token);
   EXPECT_GT(calls, 1);
   EXPECT_LT(calls, 10);
+}
+
+// An exception that is caught and handled never pays for looking its frames up; the throw
+// site is still there, in both shapes, for whoever reads it.
+TEST(ExceptionTest, TheThrowSiteIsLookedUpOnlyWhenRead) {
+  try {
+    VantorGames::Unseen::Throws();
+    FAIL() << "no throw";
+  } catch (const Exception& e) {
+    ASSERT_NE(e.ThrowSite(), nullptr);
+    EXPECT_EQ(e.ThrowSite()->TryLogText(), nullptr) << "looked up at the throw";
+    ASSERT_TRUE(e.StackTrace());
+    EXPECT_EQ(e.StackTrace()->rfind("  at VantorGames.Unseen.Throws () [0x0] in tests/engine/core/LogTest.cpp:", 0), 0u)
+        << *e.StackTrace();
+    ASSERT_TRUE(e.LogStackTrace());
+    EXPECT_EQ(e.LogStackTrace()->rfind("VantorGames.Unseen:Throws () (at tests/engine/core/LogTest.cpp:", 0), 0u)
+        << *e.LogStackTrace();
+    Exception copy = e;
+    copy.SetStackTrace("  at A.B () [0x0] in a.cpp:1");
+    EXPECT_EQ(*copy.StackTrace(), "  at A.B () [0x0] in a.cpp:1");
+    EXPECT_FALSE(copy.LogStackTrace());
+    EXPECT_EQ(copy.ThrowSite(), nullptr);
+    EXPECT_EQ(e.StackTrace()->rfind("  at VantorGames.Unseen.Throws ", 0), 0u) << "the original keeps its own";
+  }
 }
 
 TEST(ExceptionTest, KeepsTheThrowSiteAndLogsIt) {
