@@ -1,5 +1,5 @@
 // The log file and the terminal rules of lunder. Entries arrive on any thread; each is
-// written whole under one lock and flushed, so a crash keeps everything logged before it.
+// written whole under one lock and flushed, so a crash keeps everything written before it.
 #include "app/DesktopLog.h"
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
+#include "engine/StackTrace.h"
 
 namespace fs = std::filesystem;
 
@@ -51,13 +52,44 @@ struct DesktopLog::State {
     if (file) std::fclose(file);
   }
 
-  void Take(engine::LogType type, const std::string& message, const std::string& stack) {
-    std::lock_guard lock(mutex);
+  // Entries handed to the stack thread and not yet written. While there are any, later
+  // entries queue behind them, so the file and the terminal keep the order of logging.
+  std::size_t queued = 0;
+
+  // An entry whose frames were all seen before is written at once, as before; one from a
+  // new place waits for its frames on the stack thread (milliseconds) instead of holding
+  // up the thread that logged, the game's among them.
+  static void Take(const std::shared_ptr<State>& self, engine::LogType type, const std::string& message,
+                   const engine::CapturedStack& stack) {
+    std::string stamp = Timestamp();
+    bool crowded = false;
+    {
+      std::lock_guard lock(self->mutex);
+      if (self->queued == 0) {
+        if (const std::string* text = stack.TryLogText()) {
+          self->Write(stamp, type, message, *text);
+          return;
+        }
+      }
+      ++self->queued;
+      crowded = self->queued > kMaxQueued;
+      // Handed over under the lock: two entries queue in the order they took it.
+      stack.WhenResolved([self, stamp = std::move(stamp), type, message](const std::string& text) {
+        std::lock_guard lock(self->mutex);
+        self->Write(stamp, type, message, text);
+        --self->queued;
+      });
+    }
+    // A run that logs faster than entries are written waits for the queue, not memory.
+    if (crowded) (void)engine::WaitForResolvedStacks(std::chrono::seconds(1));
+  }
+
+  void Write(const std::string& stamp, engine::LogType type, const std::string& message, const std::string& stack) {
     const std::string shown = TerminalText(type, message, stack, rules, file ? path : std::string());
     if (file) {
-      const std::string text = FileText(Timestamp(), type, message, stack);
+      const std::string text = FileText(stamp, type, message, stack);
       if (written + text.size() > maxBytes) {
-        std::fputs((Timestamp() + " Log: the log file is full; later entries are left out of it\n").c_str(), file);
+        std::fputs((stamp + " Log: the log file is full; later entries are left out of it\n").c_str(), file);
         std::fclose(file);
         file = nullptr;
       } else {
@@ -68,13 +100,18 @@ struct DesktopLog::State {
     }
     if (!shown.empty()) std::fputs(shown.c_str(), stderr);
   }
+
+  static constexpr std::size_t kMaxQueued = 1024;
 };
 
 DesktopLog::DesktopLog() : state_(std::make_shared<State>()) {}
 
 DesktopLog::~DesktopLog() {
-  // An entry being written on another thread holds the state until it is done.
-  if (installed_) engine::Debug::SetOutput(nullptr);
+  if (!installed_) return;
+  engine::Debug::SetOutput(nullptr);
+  // Entries still waiting for their frames are written before the log is let go; an entry
+  // being written on another thread holds the state until it is done.
+  (void)engine::WaitForResolvedStacks(std::chrono::seconds(5));
 }
 
 bool DesktopLog::Open(const std::string& dataDir, std::string& error, std::size_t maxBytes) {
@@ -101,9 +138,8 @@ void DesktopLog::Install(Rules rules) {
   }
   std::shared_ptr<State> state = state_;
   installed_ = true;
-  engine::Debug::SetOutput([state](engine::LogType type, const std::string& message, const std::string& stack) {
-    state->Take(type, message, stack);
-  });
+  engine::Debug::SetEntryOutput([state](engine::LogType type, const std::string& message,
+                                        const engine::CapturedStack& stack) { State::Take(state, type, message, stack); });
 }
 
 const std::string& DesktopLog::path() const { return state_->path; }

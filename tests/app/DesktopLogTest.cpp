@@ -11,6 +11,13 @@
 #include "app/DesktopLog.h"
 #include "engine/Debug.h"
 
+// A place that logs once per test run, so its frames are looked up for the first time.
+namespace DesktopLogFixtures {
+struct NewPlace {
+  [[gnu::noinline]] static void Fail() { engine::Debug::LogError("from a new place"); }
+};
+}  // namespace DesktopLogFixtures
+
 namespace app {
 namespace {
 
@@ -83,6 +90,29 @@ TEST(DesktopLog, FileKeepsEveryEntryWithItsTraceAndTheRunBefore) {
   engine::Debug::LogWarning("after");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: after\n");
   EXPECT_EQ(ReadText(dir / "lunder.log").find("after"), std::string::npos);
+}
+
+// The entry waits for its frames off the thread that logged; what is logged after it still
+// comes after it, and nothing is left unwritten when the log is let go.
+TEST(DesktopLog, AnEntryFromANewPlaceKeepsItsTraceAndItsPlaceInTheFile) {
+  const fs::path dir = apptest::FreshDir("desktop-log-order");
+  {
+    DesktopLog log;
+    std::string error;
+    ASSERT_TRUE(log.Open(dir.string(), error)) << error;
+    log.Install({.terminal = false});
+    DesktopLogFixtures::NewPlace::Fail();
+    engine::Debug::Log("right after");
+  }
+  const std::string text = ReadText(dir / "lunder.log");
+  const std::size_t entry = text.find("Z Error: from a new place\n");
+  const std::size_t frame = text.find("    DesktopLogFixtures.NewPlace:Fail () (at tests/app/DesktopLogTest.cpp:");
+  const std::size_t after = text.find("Z Log: right after\n");
+  ASSERT_NE(entry, std::string::npos) << text;
+  ASSERT_NE(frame, std::string::npos) << text;
+  ASSERT_NE(after, std::string::npos) << text;
+  EXPECT_LT(entry, frame) << text;
+  EXPECT_LT(frame, after) << text;
 }
 
 TEST(DesktopLog, AFullFileSaysSoOnceAndTakesNoMore) {

@@ -47,6 +47,10 @@ struct Debug {
   // rules go here.
   using Output = std::function<void(LogType, const std::string&, const std::string&)>;
   static void SetOutput(Output output);
+  // The same for an output that takes the entry's stack as captured, so it may write the
+  // entry once its frames are known instead of holding up the thread that logged.
+  using EntryOutput = std::function<void(LogType, const std::string& message, const CapturedStack& stack)>;
+  static void SetEntryOutput(EntryOutput output);
 };
 
 // Code the engine calls back (hooks, button and toggle handlers, routines, tween actions,

@@ -28,11 +28,17 @@ namespace {
 std::atomic<bool> g_quiet{false};
 thread_local int t_depth = 0;  // entries logged from inside a log handler, on this thread
 
+// One of the two kinds of output, or none.
+struct Outputs {
+  Debug::Output text;
+  Debug::EntryOutput entry;
+};
+
 // Copied out under the lock so an entry never waits on another thread's output call.
 std::mutex g_outputMutex;
-std::shared_ptr<const Debug::Output> g_output;
+std::shared_ptr<const Outputs> g_output;
 
-std::shared_ptr<const Debug::Output> CurrentOutput() {
+std::shared_ptr<const Outputs> CurrentOutput() {
   std::lock_guard lock(g_outputMutex);
   return g_output;
 }
@@ -51,9 +57,12 @@ void Write(LogType type, const std::string& message, const CapturedStack& captur
   const bool printing = !output && !g_quiet.load(std::memory_order_relaxed) && CarriesTrace(type);
   const bool textHandlers = Debug::logMessageReceived().Count() > g_entryHandlers.load(std::memory_order_relaxed);
   static const std::string noText;
-  const std::string& stack = (output || printing || textHandlers) ? captured.LogText() : noText;
-  if (output) {
-    (*output)(type, message, stack);
+  const bool textOutput = output && output->text;
+  const std::string& stack = (textOutput || printing || textHandlers) ? captured.LogText() : noText;
+  if (textOutput) {
+    output->text(type, message, stack);
+  } else if (output) {
+    output->entry(type, message, captured);
   } else if (!g_quiet.load(std::memory_order_relaxed)) {
     std::string text;
     if (type != LogType::Log) text = std::string(LogTypeName(type)) + ": ";
@@ -121,7 +130,13 @@ void Debug::LogException(const Exception& e) {
 void Debug::SetQuiet(bool quiet) { g_quiet = quiet; }
 
 void Debug::SetOutput(Output output) {
-  auto next = output ? std::make_shared<const Output>(std::move(output)) : nullptr;
+  auto next = output ? std::make_shared<const Outputs>(Outputs{std::move(output), nullptr}) : nullptr;
+  std::lock_guard lock(g_outputMutex);
+  g_output = std::move(next);
+}
+
+void Debug::SetEntryOutput(EntryOutput output) {
+  auto next = output ? std::make_shared<const Outputs>(Outputs{nullptr, std::move(output)}) : nullptr;
   std::lock_guard lock(g_outputMutex);
   g_output = std::move(next);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/Device.h"
 #include "engine/StackTrace.h"
+#include "engine/Trace.h"
 #include "ostrel/extensions/StringExtensions.h"
 #include "ostrel/json/ToolkitJson.h"
 #include "ostrel/reporting/ReportMessageBuilder.h"
@@ -135,7 +136,9 @@ void ReportingService::Core::OnLogEntry(const std::shared_ptr<Core>& self, const
                                         const engine::CapturedStack& stack, engine::LogType type) {
   if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
   if (t_insideService > 0) return;
-  if (const std::string* text = stack.TryLogText()) {
+  // A traced run keeps every event in the frame it belongs to: there the frames are looked
+  // up now, and the report posted (and traced) in the frame that logged it.
+  if (const std::string* text = engine::Trace::Enabled() ? &stack.LogText() : stack.TryLogText()) {
     OnLogMessage(message, *text, type);
     return;
   }
