@@ -34,7 +34,7 @@ set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_NAME libostrel-toolkit-dev)
 set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_DEPENDS
-  "nlohmann-json3-dev, libsqlite3-dev, libssl-dev, libcurl4-openssl-dev | libcurl-dev, libsdl2-dev, libsdl2-mixer-dev, libboost-stacktrace-dev, libbullet-dev, uuid-dev")
+  "nlohmann-json3-dev, libsqlite3-dev, libssl-dev, libcurl4-openssl-dev | libcurl-dev, libsdl2-dev, libsdl2-mixer-dev, libdw-dev, libbullet-dev, uuid-dev")
 set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_SUGGESTS "cmake, g++")
 set(CPACK_COMPONENT_OSTREL-TOOLKIT_DESCRIPTION
   "Ostrel toolkit library for games (development files)\n"
