@@ -63,6 +63,10 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& us) {
   state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
 }
 
+// A trace captured once in main (the benchmark's own stack, the depth a real error has),
+// handed to the log handlers as given: the report's cost without the stack capture.
+std::string g_givenTrace;
+
 // Every call logs a new text, so every report passes the duplicate test and is posted.
 void BM_LogErrorReported(benchmark::State& state) {
   WarmThisThread();
@@ -77,6 +81,36 @@ void BM_LogErrorReported(benchmark::State& state) {
   ReportPercentiles(state, us);
 }
 BENCHMARK(BM_LogErrorReported)->Threads(1)->Threads(16)->UseRealTime();
+
+// What the reporting service does with an entry whose trace is already text: the same new
+// text each time, raised on the log notification directly, so no stack is captured.
+void BM_ReportFromGivenTrace(benchmark::State& state) {
+  std::vector<double> us;
+  for (auto _ : state) {
+    std::string message = "bench given " + std::to_string(g_serial.fetch_add(1));
+    auto t0 = std::chrono::steady_clock::now();
+    engine::Debug::logMessageReceived().Raise(message, g_givenTrace, engine::LogType::Error);
+    auto t1 = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  ReportPercentiles(state, us);
+}
+BENCHMARK(BM_ReportFromGivenTrace)->Threads(1)->Threads(16)->UseRealTime();
+
+// A repeat of a given trace: only the duplicate test runs.
+void BM_GivenTraceDuplicateDropped(benchmark::State& state) {
+  const std::string message = "bench given duplicate";
+  engine::Debug::logMessageReceived().Raise(message, g_givenTrace, engine::LogType::Error);
+  std::vector<double> us;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    engine::Debug::logMessageReceived().Raise(message, g_givenTrace, engine::LogType::Error);
+    auto t1 = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  ReportPercentiles(state, us);
+}
+BENCHMARK(BM_GivenTraceDuplicateDropped)->Threads(1)->Threads(16)->UseRealTime();
 
 // The same text from the same place each time: built, then dropped by the duplicate test.
 void BM_LogErrorDuplicateDropped(benchmark::State& state) {
@@ -133,6 +167,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   engine::WarmUpStackTraces();  // already paid above; the benchmarks measure the per-entry cost
+  g_givenTrace = engine::CaptureLogStackTrace();
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
