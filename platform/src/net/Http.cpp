@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -22,32 +23,51 @@ namespace platform {
 
 namespace {
 
-void AppendEncoded(std::string& out, std::string_view text) {
+// Each byte's form: itself (unreserved), '+' for the space, or 0 for a %XX escape.
+constexpr std::array<char, 256> kFormChars = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~')
+      table[c] = static_cast<char>(c);
+  }
+  table[' '] = '+';
+  return table;
+}();
+
+// Writes at p, which has room for three bytes per input byte; returns the end.
+char* Encode(char* p, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
+    if (const char plain = kFormChars[c]) {
+      *p++ = plain;
     } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      p[0] = '%';
+      p[1] = kHex[c >> 4];
+      p[2] = kHex[c & 0xF];
+      p += 3;
     }
   }
+  return p;
 }
 
 }  // namespace
 
 std::string Http::EncodeForm(const std::vector<HttpField>& fields) {
-  std::string out;
+  // Room for the worst case, written in one pass and cut to what was used: a report's
+  // JSON is several kilobytes, and appending it byte by byte cost more than writing it.
+  std::size_t room = 0;
+  for (const HttpField& f : fields) room += 3 * (f.name.size() + f.value.size()) + 2;
+  std::string out(room, '\0');
+  char* const begin = out.data();
+  char* p = begin;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += '&';
-    AppendEncoded(out, fields[i].name);
-    out += '=';
-    AppendEncoded(out, fields[i].value);
+    if (i) *p++ = '&';
+    p = Encode(p, fields[i].name);
+    *p++ = '=';
+    p = Encode(p, fields[i].value);
   }
+  out.resize(static_cast<std::size_t>(p - begin));
   return out;
 }
 

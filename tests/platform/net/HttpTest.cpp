@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cctype>
+#include <cstdio>
 #include <thread>
 
 #include "TestSupport.h"
@@ -81,6 +83,30 @@ TEST(HttpForm, FieldsArriveInOrderWithAwkwardCharactersIntact) {
     ASSERT_NE(it, params.end()) << f.name;
     EXPECT_EQ(it->second, f.value) << f.name;
   }
+}
+
+// Every byte value, in names and values, against the rule spelled out byte by byte.
+TEST(HttpForm, EncodingKeepsUnreservedBytesWritesSpacesAsPlusAndEscapesTheRest) {
+  auto byRule = [](std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+      if (std::isalnum(c) && c < 0x80) out += static_cast<char>(c);
+      else if (c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
+      else if (c == ' ') out += '+';
+      else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        out += hex;
+      }
+    }
+    return out;
+  };
+  std::string everyByte;
+  for (int c = 0; c < 256; ++c) everyByte += static_cast<char>(c);
+  const std::vector<platform::HttpField> fields = {{everyByte, everyByte}, {"", ""}, {"k", std::string(5000, '%')}};
+  EXPECT_EQ(Http::EncodeForm(fields),
+            byRule(everyByte) + "=" + byRule(everyByte) + "&=&k=" + byRule(std::string(5000, '%')));
+  EXPECT_EQ(Http::EncodeForm({}), "");
 }
 
 TEST(HttpForm, RefusedConnectionReportsTheTransportError) {
