@@ -26,6 +26,14 @@ TEST(Md5, KnownDigests) {
   EXPECT_NE(Crypto::Md5Hex(std::string("a\0b", 3)), Crypto::Md5Hex("a"));
 }
 
+TEST(Md5, PiecesGiveTheDigestOfTheWhole) {
+  platform::Md5 md5;
+  for (std::string_view piece : {"The quick ", "", "brown fox jumps over the lazy dog"}) md5.Update(piece);
+  std::array<char, 32> hex;
+  Crypto::HexDigits(md5.Finish(), hex);
+  EXPECT_EQ(std::string(hex.data(), hex.size()), "9e107d9d372bb6826bd81d3542a419d6");
+}
+
 TEST(Uuid, VersionFourShapeAndUnique) {
   const std::regex shape("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   std::set<std::string> seen;
