@@ -7,6 +7,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,25 @@ struct HttpResponse {
   bool ok() const { return received && status >= 200 && status < 300 && error.empty(); }
 };
 
+namespace detail {
+struct HttpJob;
+}
+
+// A form post made ready (address checked, body encoded) and not yet started, so that a
+// caller starting its posts one at a time under a lock does the costly part before taking it.
+class PreparedPost {
+ public:
+  PreparedPost(PreparedPost&&) noexcept;
+  PreparedPost& operator=(PreparedPost&&) noexcept;
+  ~PreparedPost();
+
+ private:
+  friend class Http;
+  PreparedPost(std::unique_ptr<detail::HttpJob> job, engine::AsyncResult<HttpResponse> result);
+  std::unique_ptr<detail::HttpJob> job_;  // null when the address is unusable
+  engine::AsyncResult<HttpResponse> result_;
+};
+
 class Http {
  public:
   // application/x-www-form-urlencoded: UTF-8 bytes, unreserved characters kept, space as
@@ -55,6 +75,11 @@ class Http {
   static engine::AsyncResult<HttpResponse> PostForm(HttpRequest request);
   // The same when nobody waits for the outcome.
   static void PostFormAndForget(HttpRequest request);
+  // PostForm in two steps: PrepareForm checks the address and encodes the form (an unusable
+  // address gives a post whose result has already failed); Start emits the trace event and
+  // hands the post to the worker. Nothing is traced or sent for a post never started.
+  static PreparedPost PrepareForm(HttpRequest request);
+  static engine::AsyncResult<HttpResponse> Start(PreparedPost post);
 
   // Requests started and not yet finished.
   static int InFlight();

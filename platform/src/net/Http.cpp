@@ -75,9 +75,9 @@ std::string Http::EncodeForm(const std::vector<HttpField>& fields) {
 // Worker
 // ---------------------------------------------------------------------------------------
 
-namespace {
+namespace detail {
 
-struct Job {
+struct HttpJob {
   HttpRequest request;
   std::string url;
   std::string body;
@@ -89,11 +89,17 @@ struct Job {
   bool oversize = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  ~Job() {
+  ~HttpJob() {
     if (easy) curl_easy_cleanup(easy);
     if (headers) curl_slist_free_all(headers);
   }
 };
+
+}  // namespace detail
+
+namespace {
+
+using Job = detail::HttpJob;
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* job = static_cast<Job*>(user);
@@ -132,11 +138,13 @@ class Worker {
     std::lock_guard life(lifecycle_);
     std::lock_guard lock(mutex_);
     ++inFlight_;
+    const bool wasEmpty = queue_.empty();
     queue_.push_back(std::move(job));
     if (!thread_.joinable()) {
       stopping_ = false;
       thread_ = std::thread([this] { Run(); });
-    } else if (multi_) {
+    } else if (multi_ && wasEmpty) {
+      // A queue that already holds jobs has woken the worker, which has yet to take them.
       curl_multi_wakeup(multi_);
     }
   }
@@ -301,24 +309,38 @@ void TraceRequest(const HttpRequest& request) {
 
 }  // namespace
 
-engine::AsyncResult<HttpResponse> Http::PostForm(HttpRequest request) {
+PreparedPost::PreparedPost(std::unique_ptr<detail::HttpJob> job, engine::AsyncResult<HttpResponse> result)
+    : job_(std::move(job)), result_(std::move(result)) {}
+PreparedPost::PreparedPost(PreparedPost&&) noexcept = default;
+PreparedPost& PreparedPost::operator=(PreparedPost&&) noexcept = default;
+PreparedPost::~PreparedPost() = default;
+
+PreparedPost Http::PrepareForm(HttpRequest request) {
   engine::AsyncResult<HttpResponse> result;
   const std::optional<Url> url = Url::TryParseAbsolute(request.url);
   if (!url) {
     HttpResponse r;
     r.error = "not an absolute http or https address: " + request.url;
     result.Set(std::move(r));
-    return result;
+    return PreparedPost(nullptr, std::move(result));
   }
-  TraceRequest(request);
   auto job = std::make_unique<Job>();
   job->url = url->ToString();
   job->body = EncodeForm(request.fields);
   job->request = std::move(request);
   job->result = result;
-  Worker::Get().Submit(std::move(job));
-  return result;
+  return PreparedPost(std::move(job), std::move(result));
 }
+
+engine::AsyncResult<HttpResponse> Http::Start(PreparedPost post) {
+  if (post.job_) {
+    TraceRequest(post.job_->request);
+    Worker::Get().Submit(std::move(post.job_));
+  }
+  return std::move(post.result_);
+}
+
+engine::AsyncResult<HttpResponse> Http::PostForm(HttpRequest request) { return Start(PrepareForm(std::move(request))); }
 
 void Http::PostFormAndForget(HttpRequest request) { (void)PostForm(std::move(request)); }
 
