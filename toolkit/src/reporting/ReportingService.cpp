@@ -2,6 +2,8 @@
 // SendingMessage handlers) and posts the survivors as a form, never waiting for the reply.
 #include "ostrel/reporting/ReportingService.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <unordered_set>
@@ -44,51 +46,110 @@ void LogFailure(const std::exception& failure) {
 
 }  // namespace
 
+// A report's duplicate key: the MD5 of its text, kept as the digest's bytes.
+using DuplicateKey = platform::Md5::Digest;
+struct DuplicateKeyHash {
+  std::size_t operator()(const DuplicateKey& key) const {
+    std::size_t h;
+    std::memcpy(&h, key.data(), sizeof h);
+    return h;
+  }
+};
+
 // The state the log handler needs. Handlers hold it by shared pointer, so a log entry that
 // is being handled on another thread while the service is destroyed still finds it alive.
+// The lock covers the screening and the start of each request, nothing that takes long:
+// keys are hashed, reports written out and requests prepared before it is taken.
 struct ReportingService::Core {
   std::mutex mutex;
   ReportingService* owner = nullptr;  // null once the service is gone
   bool _isSending = false;
-  std::unordered_set<std::string> _prevouslyReported;
+  std::unordered_set<DuplicateKey, DuplicateKeyHash> _prevouslyReported;
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
-  bool Send(std::shared_ptr<ReportMessage> reportMessage);
-  bool AlreadyReported(const std::string& key);
+  bool Send(std::shared_ptr<ReportMessage> reportMessage, const std::optional<std::string>& apiKey);
+  bool AlreadyReported(const DuplicateKey& key, const std::optional<std::string>& apiKey);
 
  private:
-  bool ValidateApiKey(const std::optional<std::string>& apiKey);
   bool OnSendingMessage(std::shared_ptr<ReportMessage>& message);
-  void SendWebRequest(const std::string& message, const std::string& apiKey);
 };
 
 namespace {
 
-// Stack lines all show as the same text, so the key is the message plus the line count.
-std::string DuplicateKey(const std::string& message, const std::optional<std::vector<ReportErrorStackTraceLineMessage>>& lines) {
-  return ReportingService::Md5Sum(message + StringExtensions::ToStringFull(lines));
+std::optional<std::string> CurrentApiKey() { return ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey(); }
+
+bool Usable(const std::optional<std::string>& apiKey) { return apiKey && !apiKey->empty(); }
+
+// The MD5 of the message followed by the text of its stack lines joined by ", " ("null" for
+// no list). Every line shows as the same text, so only their number tells two keys apart;
+// the text is fed to the digest in pieces rather than joined first.
+DuplicateKey KeyOf(std::string_view message, std::optional<std::size_t> lineCount) {
+  static const std::string line = TextOf(ReportErrorStackTraceLineMessage{});
+  constexpr std::size_t kRun = 16;
+  static const std::string run = [] {
+    std::string r;
+    for (std::size_t i = 0; i < kRun; ++i) r += ", " + line;
+    return r;
+  }();
+  platform::Md5 md5;
+  md5.Update(message);
+  if (!lineCount) {
+    md5.Update("null");
+  } else if (*lineCount > 0) {
+    md5.Update(line);
+    for (std::size_t left = *lineCount - 1; left > 0;) {
+      const std::size_t n = std::min(left, kRun);
+      md5.Update(std::string_view(run).substr(0, n * (line.size() + 2)));
+      left -= n;
+    }
+  }
+  return md5.Finish();
 }
 
 // The key a log entry's report will have, from the entry's text alone: as many lines as
 // the log trace parser keeps (one per non-blank line).
-std::string LogDuplicateKey(const std::string& message, const std::string& stackTrace) {
-  const std::size_t count = ReportErrorMessage::LogStackTraceLineCount(stackTrace);
-  return DuplicateKey(message, std::vector<ReportErrorStackTraceLineMessage>(count));
+DuplicateKey LogKey(const std::string& message, const std::string& stackTrace) {
+  return KeyOf(message, ReportErrorMessage::LogStackTraceLineCount(stackTrace));
+}
+
+DuplicateKey ReportKey(const ReportErrorMessage& error) {
+  std::optional<std::size_t> lines;
+  if (error.StackTrace) lines = error.StackTrace->size();
+  return KeyOf(error.Message ? std::string_view(*error.Message) : std::string_view(), lines);
+}
+
+// The request of a report, its address checked and its form encoded. Throws the failure
+// that ends sending for the run.
+platform::PreparedPost PrepareRequest(std::string report, const std::string& apiKey) {
+  const std::string address = ToolkitLibrarySettings::Instance()->ReportingSettings().ServerURL();
+  std::optional<platform::Url> url = platform::Url::TryParseAbsolute(address);
+  if (!url)
+    throw engine::Exception("UriFormatException", "System.UriFormatException",
+                            "Invalid URI: the reporting server address is not an absolute http(s) address: \"" +
+                                address + "\"");
+  platform::HttpRequest request;
+  request.url = url->ToString();
+  request.fields.push_back({"report", std::move(report)});
+  request.fields.push_back({"api_key", apiKey});
+  return platform::Http::PrepareForm(std::move(request));
 }
 
 std::shared_ptr<ReportMessage> BuildFromLog(const std::string& message, const std::string& stackTrace,
                                             std::shared_ptr<ReportTags> tags,
                                             std::shared_ptr<ReportCustomData> customData) {
+  // One copy of the entry's texts: the trace is parsed from it and then moved into the report.
+  std::optional<std::string> text(message);
+  std::optional<std::string> trace(stackTrace);
   return ReportMessageBuilder::New()
       .SetEnvironmentDetails()
       .SetBundleIdentifier()
       .SetMachineName(engine::SystemInfo::deviceName())
-      .SetExceptionDetails(message, stackTrace)
+      .SetExceptionDetails(std::move(text), trace)
       .SetVersion(engine::Application::version())
       .SetTags(std::move(tags))
       .SetCustomData(std::move(customData))
-      .SetStackTraceString(stackTrace)
+      .SetStackTraceString(std::move(trace))
       .Build();
 }
 
@@ -115,63 +176,87 @@ void ReportingService::Core::OnLogMessage(const std::string& message, const std:
   InsideService inside;
   // A failure here must not escape into the code that merely logged an error.
   try {
+    const std::optional<std::string> apiKey = CurrentApiKey();
     // A repeat is told from the entry's text before anything is built for it.
-    if (AlreadyReported(LogDuplicateKey(message, stackTrace))) return;
-    Send(BuildFromLog(message, stackTrace, nullptr, nullptr));
+    if (AlreadyReported(LogKey(message, stackTrace), apiKey)) return;
+    Send(BuildFromLog(message, stackTrace, nullptr, nullptr), apiKey);
   } catch (...) {
   }
 }
 
 // True only where Send would refuse the report as a repeat and do nothing else: a missing
 // API key is left to Send, which warns about it.
-bool ReportingService::Core::AlreadyReported(const std::string& key) {
-  std::optional<std::string> apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
-  if (!apiKey || apiKey->empty()) return false;
+bool ReportingService::Core::AlreadyReported(const DuplicateKey& key, const std::optional<std::string>& apiKey) {
+  if (!Usable(apiKey)) return false;
   std::lock_guard lock(mutex);
   return _prevouslyReported.contains(key);
 }
 
-bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) {
-  std::optional<std::string> apiKey;
+bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage,
+                                  const std::optional<std::string>& apiKey) {
+  // A report without an error record has nothing to tell duplicates apart by; it is not sent.
+  const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
+  std::optional<DuplicateKey> key;
+  if (error) key = ReportKey(*error);
+  bool warn = false;
   {
     std::lock_guard lock(mutex);
     if (!owner) return false;
     if (_isSending) return false;
-
-    apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
-    if (!ValidateApiKey(apiKey)) return false;
-
-    // A report without an error record has nothing to tell duplicates apart by; it is not sent.
-    const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
-    if (!error) return false;
-    std::string key = DuplicateKey(error->Message.value_or(""), error->StackTrace);
-    if (!_prevouslyReported.insert(std::move(key)).second) return false;
-
-    if (!OnSendingMessage(reportMessage)) return false;
+    if (!Usable(apiKey)) {
+      warn = true;
+    } else {
+      if (!key) return false;
+      if (!_prevouslyReported.insert(*key).second) return false;
+      if (!OnSendingMessage(reportMessage)) return false;
+    }
   }
-
-  // The report is this thread's own by now: writing it out holds up no other thread that logs.
-  std::string json;
-  try {
-    json = ToolkitJson::ToJson(*reportMessage);
-  } catch (const std::exception& failure) {
-    LogFailure(failure);
+  if (warn) {
+    engine::Debug::LogWarning(kMissingKeyWarning);
     return false;
   }
 
-  std::lock_guard lock(mutex);
-  // A send that failed meanwhile on another thread ends sending for the run, as it would
-  // have had it come first.
-  if (!owner || _isSending) return false;
-  _isSending = true;
-  SendWebRequest(json, *apiKey);
-  return true;
-}
+  // The report is this thread's own by now: writing it out and preparing its request hold
+  // up no other thread that logs.
+  std::optional<platform::PreparedPost> post;
+  std::exception_ptr failure;
+  try {
+    std::string json = ToolkitJson::ToJson(*reportMessage);
+    try {
+      post.emplace(PrepareRequest(std::move(json), *apiKey));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } catch (const std::exception& writing) {
+    LogFailure(writing);
+    return false;
+  }
 
-bool ReportingService::Core::ValidateApiKey(const std::optional<std::string>& apiKey) {
-  if (apiKey && !apiKey->empty()) return true;
-  engine::Debug::LogWarning(kMissingKeyWarning);
-  return false;
+  {
+    std::lock_guard lock(mutex);
+    // A send that failed meanwhile on another thread ends sending for the run, as it would
+    // have had it come first.
+    if (!owner || _isSending) return false;
+    // Set until the request has been started: a failure leaves it set, and no further
+    // report is sent in this run.
+    _isSending = true;
+    if (!failure) {
+      try {
+        platform::Http::Start(std::move(*post));
+        _isSending = false;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+  }
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      LogFailure(e);
+    }
+  }
+  return true;
 }
 
 bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& message) {
@@ -182,26 +267,6 @@ bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& me
   if (args.Cancel || !args.Message) return false;
   message = args.Message;
   return true;
-}
-
-void ReportingService::Core::SendWebRequest(const std::string& message, const std::string& apiKey) {
-  try {
-    std::vector<platform::HttpField> form{{"report", message}, {"api_key", apiKey}};
-    const std::string address = ToolkitLibrarySettings::Instance()->ReportingSettings().ServerURL();
-    std::optional<platform::Url> url = platform::Url::TryParseAbsolute(address);
-    if (!url)
-      throw engine::Exception("UriFormatException", "System.UriFormatException",
-                              "Invalid URI: the reporting server address is not an absolute http(s) address: \"" +
-                                  address + "\"");
-    platform::HttpRequest request;
-    request.url = url->ToString();
-    request.fields = std::move(form);
-    platform::Http::PostFormAndForget(std::move(request));
-    _isSending = false;
-  } catch (const std::exception& failure) {
-    // _isSending stays set: no further report is sent in this run.
-    LogFailure(failure);
-  }
 }
 
 ReportingService::ReportingService() : core_(std::make_shared<Core>()) { core_->owner = this; }
@@ -231,7 +296,7 @@ void ReportingService::Initialise() {
 bool ReportingService::Send(const engine::Exception& exception) {
   if (t_insideService > 0) return false;
   InsideService inside;
-  return core_->Send(BuildFromException(exception, nullptr, nullptr));
+  return core_->Send(BuildFromException(exception, nullptr, nullptr), CurrentApiKey());
 }
 
 ReportingService::SendingMessageEvent& ReportingService::SendingMessage() {
