@@ -257,6 +257,10 @@ class Worker {
     // Posts are rare (start-up, error reports); an idle kept-alive connection only holds the
     // server's worker (and its shutdown) for nothing.
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    // Nor is there one to look for: without this curl searches every open connection to the
+    // host for one to reuse, each time, which with many posts in flight (a burst of error
+    // reports) grows with their number.
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.request.maxReplyBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
