@@ -134,7 +134,9 @@ class Worker {
   }
   ~Worker() { Stop(); }
 
-  void Submit(std::unique_ptr<Job> job) {
+  // Queues the job; Wake() lets the worker see it. Until then it is taken at the worker's
+  // next look at its queue (at most a second away).
+  void Enqueue(std::unique_ptr<Job> job) {
     std::lock_guard life(lifecycle_);
     std::lock_guard lock(mutex_);
     ++inFlight_;
@@ -143,10 +145,16 @@ class Worker {
     if (!thread_.joinable()) {
       stopping_ = false;
       thread_ = std::thread([this] { Run(); });
-    } else if (multi_ && wasEmpty) {
-      // A queue that already holds jobs has woken the worker, which has yet to take them.
-      curl_multi_wakeup(multi_);
+    } else if (wasEmpty) {
+      // A queue that already holds jobs has a wake-up due, which the worker has yet to see.
+      wakeDue_.store(true);
     }
+  }
+
+  void Wake() {
+    if (!wakeDue_.exchange(false)) return;
+    std::lock_guard lock(mutex_);
+    if (multi_) curl_multi_wakeup(multi_);
   }
 
   int InFlight() const { return inFlight_.load(); }
@@ -302,6 +310,7 @@ class Worker {
   CURLM* multi_ = nullptr;
   bool stopping_ = false;
   std::atomic<int> inFlight_{0};
+  std::atomic<bool> wakeDue_{false};
 };
 
 void TraceRequest(const HttpRequest& request) {
@@ -336,12 +345,20 @@ PreparedPost Http::PrepareForm(HttpRequest request) {
   return PreparedPost(std::move(job), std::move(result));
 }
 
-engine::AsyncResult<HttpResponse> Http::Start(PreparedPost post) {
+engine::AsyncResult<HttpResponse> Http::Enqueue(PreparedPost post) {
   if (post.job_) {
     TraceRequest(post.job_->request);
-    Worker::Get().Submit(std::move(post.job_));
+    Worker::Get().Enqueue(std::move(post.job_));
   }
   return std::move(post.result_);
+}
+
+void Http::WakeWorker() { Worker::Get().Wake(); }
+
+engine::AsyncResult<HttpResponse> Http::Start(PreparedPost post) {
+  engine::AsyncResult<HttpResponse> result = Enqueue(std::move(post));
+  WakeWorker();
+  return result;
 }
 
 engine::AsyncResult<HttpResponse> Http::PostForm(HttpRequest request) { return Start(PrepareForm(std::move(request))); }
