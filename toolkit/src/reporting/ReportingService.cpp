@@ -3,6 +3,7 @@
 #include "ostrel/reporting/ReportingService.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -46,6 +47,8 @@ void LogFailure(const std::exception& failure) {
 
 }  // namespace
 
+namespace {
+
 // A report's duplicate key: the MD5 of its text, kept as the digest's bytes.
 using DuplicateKey = platform::Md5::Digest;
 struct DuplicateKeyHash {
@@ -56,30 +59,73 @@ struct DuplicateKeyHash {
   }
 };
 
+// The keys reported so far, spread over shards by a byte of the digest, each with its own
+// lock: every thread that logs looks its entry up here, and a repeat takes no other lock.
+class ReportedKeys {
+ public:
+  using Entry = std::unordered_set<DuplicateKey, DuplicateKeyHash>::node_type;
+
+  bool Contains(const DuplicateKey& key) {
+    Shard& s = ShardOf(key);
+    std::lock_guard lock(s.mutex);
+    return s.keys.contains(key);
+  }
+  // The set's entry is allocated here, before any lock is taken.
+  static Entry MakeEntry(const DuplicateKey& key) {
+    std::unordered_set<DuplicateKey, DuplicateKeyHash> one;
+    one.insert(key);
+    return one.extract(one.begin());
+  }
+  // False when the key was there already.
+  bool Insert(Entry entry) {
+    Shard& s = ShardOf(entry.value());
+    std::lock_guard lock(s.mutex);
+    return s.keys.insert(std::move(entry)).inserted;
+  }
+
+ private:
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_set<DuplicateKey, DuplicateKeyHash> keys;
+  };
+  Shard& ShardOf(const DuplicateKey& key) { return shards_[key.back() % shards_.size()]; }
+  std::array<Shard, 16> shards_;
+};
+
+// The settings a report is sent with, read once for it.
+struct SendSettings {
+  std::optional<std::string> apiKey;
+  std::string serverUrl;
+
+  static SendSettings Current() {
+    const std::shared_ptr<ToolkitLibrarySettings> settings = ToolkitLibrarySettings::Instance();
+    return {settings->ApplicationSettings().ApiKey(), settings->ReportingSettings().ServerURL()};
+  }
+  bool HasApiKey() const { return apiKey && !apiKey->empty(); }
+};
+
+}  // namespace
+
 // The state the log handler needs. Handlers hold it by shared pointer, so a log entry that
 // is being handled on another thread while the service is destroyed still finds it alive.
-// The lock covers the screening and the start of each request, nothing that takes long:
+// The lock covers the screening and the hand-off of each request, nothing that takes long:
 // keys are hashed, reports written out and requests prepared before it is taken.
 struct ReportingService::Core {
   std::mutex mutex;
   ReportingService* owner = nullptr;  // null once the service is gone
   bool _isSending = false;
-  std::unordered_set<DuplicateKey, DuplicateKeyHash> _prevouslyReported;
+  ReportedKeys _prevouslyReported;  // inserted into under the lock only
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
-  bool Send(std::shared_ptr<ReportMessage> reportMessage, const std::optional<std::string>& apiKey);
-  bool AlreadyReported(const DuplicateKey& key, const std::optional<std::string>& apiKey);
+  bool Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings);
+  bool AlreadyReported(const DuplicateKey& key, const SendSettings& settings);
 
  private:
   bool OnSendingMessage(std::shared_ptr<ReportMessage>& message);
 };
 
 namespace {
-
-std::optional<std::string> CurrentApiKey() { return ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey(); }
-
-bool Usable(const std::optional<std::string>& apiKey) { return apiKey && !apiKey->empty(); }
 
 // The MD5 of the message followed by the text of its stack lines joined by ", " ("null" for
 // no list). Every line shows as the same text, so only their number tells two keys apart;
@@ -121,8 +167,8 @@ DuplicateKey ReportKey(const ReportErrorMessage& error) {
 
 // The request of a report, its address checked and its form encoded. Throws the failure
 // that ends sending for the run.
-platform::PreparedPost PrepareRequest(std::string report, const std::string& apiKey) {
-  const std::string address = ToolkitLibrarySettings::Instance()->ReportingSettings().ServerURL();
+platform::PreparedPost PrepareRequest(std::string report, const SendSettings& settings) {
+  const std::string& address = settings.serverUrl;
   std::optional<platform::Url> url = platform::Url::TryParseAbsolute(address);
   if (!url)
     throw engine::Exception("UriFormatException", "System.UriFormatException",
@@ -131,7 +177,7 @@ platform::PreparedPost PrepareRequest(std::string report, const std::string& api
   platform::HttpRequest request;
   request.url = url->ToString();
   request.fields.push_back({"report", std::move(report)});
-  request.fields.push_back({"api_key", apiKey});
+  request.fields.push_back({"api_key", *settings.apiKey});
   return platform::Http::PrepareForm(std::move(request));
 }
 
@@ -176,38 +222,36 @@ void ReportingService::Core::OnLogMessage(const std::string& message, const std:
   InsideService inside;
   // A failure here must not escape into the code that merely logged an error.
   try {
-    const std::optional<std::string> apiKey = CurrentApiKey();
+    const SendSettings settings = SendSettings::Current();
     // A repeat is told from the entry's text before anything is built for it.
-    if (AlreadyReported(LogKey(message, stackTrace), apiKey)) return;
-    Send(BuildFromLog(message, stackTrace, nullptr, nullptr), apiKey);
+    if (AlreadyReported(LogKey(message, stackTrace), settings)) return;
+    Send(BuildFromLog(message, stackTrace, nullptr, nullptr), settings);
   } catch (...) {
   }
 }
 
 // True only where Send would refuse the report as a repeat and do nothing else: a missing
 // API key is left to Send, which warns about it.
-bool ReportingService::Core::AlreadyReported(const DuplicateKey& key, const std::optional<std::string>& apiKey) {
-  if (!Usable(apiKey)) return false;
-  std::lock_guard lock(mutex);
-  return _prevouslyReported.contains(key);
+bool ReportingService::Core::AlreadyReported(const DuplicateKey& key, const SendSettings& settings) {
+  if (!settings.HasApiKey()) return false;
+  return _prevouslyReported.Contains(key);
 }
 
-bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage,
-                                  const std::optional<std::string>& apiKey) {
+bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings) {
   // A report without an error record has nothing to tell duplicates apart by; it is not sent.
   const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
-  std::optional<DuplicateKey> key;
-  if (error) key = ReportKey(*error);
+  ReportedKeys::Entry key;
+  if (error) key = ReportedKeys::MakeEntry(ReportKey(*error));
   bool warn = false;
   {
     std::lock_guard lock(mutex);
     if (!owner) return false;
     if (_isSending) return false;
-    if (!Usable(apiKey)) {
+    if (!settings.HasApiKey()) {
       warn = true;
     } else {
       if (!key) return false;
-      if (!_prevouslyReported.insert(*key).second) return false;
+      if (!_prevouslyReported.Insert(std::move(key))) return false;
       if (!OnSendingMessage(reportMessage)) return false;
     }
   }
@@ -223,7 +267,7 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage,
   try {
     std::string json = ToolkitJson::ToJson(*reportMessage);
     try {
-      post.emplace(PrepareRequest(std::move(json), *apiKey));
+      post.emplace(PrepareRequest(std::move(json), settings));
     } catch (...) {
       failure = std::current_exception();
     }
@@ -242,13 +286,14 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage,
     _isSending = true;
     if (!failure) {
       try {
-        platform::Http::Start(std::move(*post));
+        platform::Http::Enqueue(std::move(*post));
         _isSending = false;
       } catch (...) {
         failure = std::current_exception();
       }
     }
   }
+  platform::Http::WakeWorker();
   if (failure) {
     try {
       std::rethrow_exception(failure);
@@ -296,7 +341,7 @@ void ReportingService::Initialise() {
 bool ReportingService::Send(const engine::Exception& exception) {
   if (t_insideService > 0) return false;
   InsideService inside;
-  return core_->Send(BuildFromException(exception, nullptr, nullptr), CurrentApiKey());
+  return core_->Send(BuildFromException(exception, nullptr, nullptr), SendSettings::Current());
 }
 
 ReportingService::SendingMessageEvent& ReportingService::SendingMessage() {
