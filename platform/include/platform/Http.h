@@ -116,6 +116,9 @@ struct Url {
   // nullopt for relative addresses, other schemes, a missing or malformed host, or a bad
   // port. A '%' that starts no valid escape is encoded as "%25".
   static std::optional<Url> TryParseAbsolute(std::string_view text);
+  // ToString() of TryParseAbsolute(text). Posts go to one address over and over, so each
+  // thread keeps the answer for the last text it asked about.
+  static std::optional<std::string> NormalisedAbsolute(const std::string& text);
 };
 
 }  // namespace platform

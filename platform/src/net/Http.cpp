@@ -330,7 +330,7 @@ PreparedPost::~PreparedPost() = default;
 
 PreparedPost Http::PrepareForm(HttpRequest request) {
   engine::AsyncResult<HttpResponse> result;
-  const std::optional<Url> url = Url::TryParseAbsolute(request.url);
+  const std::optional<std::string> url = Url::NormalisedAbsolute(request.url);
   if (!url) {
     HttpResponse r;
     r.error = "not an absolute http or https address: " + request.url;
@@ -338,7 +338,7 @@ PreparedPost Http::PrepareForm(HttpRequest request) {
     return PreparedPost(nullptr, std::move(result));
   }
   auto job = std::make_unique<Job>();
-  job->url = url->ToString();
+  job->url = *url;
   job->body = EncodeForm(request.fields);
   job->request = std::move(request);
   job->result = result;

@@ -216,6 +216,9 @@ TEST(Url, ParsesAndNormalisesAbsoluteAddresses) {
     const auto u = Url::TryParseAbsolute(in);
     ASSERT_TRUE(u) << in;
     EXPECT_EQ(u->ToString(), out) << in;
+    // Asked twice in a row, and after another address, the remembered form is the same.
+    EXPECT_EQ(Url::NormalisedAbsolute(in), out) << in;
+    EXPECT_EQ(Url::NormalisedAbsolute(in), out) << in;
   }
   const auto u = Url::TryParseAbsolute("https://Dev.Example:8443/initialiser/initGame");
   ASSERT_TRUE(u);
@@ -225,6 +228,8 @@ TEST(Url, ParsesAndNormalisesAbsoluteAddresses) {
 
   for (const char* bad : {"", "relative/path", "/abs/path", "mailto:a@b", "ftp://h/", "http:/h", "http://",
                           "http://:80/", "http://h:0/", "http://h:65536/", "http://h:8o/", "http://a b/",
-                          "http://[::1/", "http://h\xc3\xa9/"})
+                          "http://[::1/", "http://h\xc3\xa9/"}) {
     EXPECT_FALSE(Url::TryParseAbsolute(bad)) << bad;
+    EXPECT_FALSE(Url::NormalisedAbsolute(bad)) << bad;
+  }
 }

@@ -92,6 +92,14 @@ class ReportedKeys {
   std::array<Shard, 16> shards_;
 };
 
+// A key already hashed for the entry a report is built from: the entry's message and the
+// number of lines the log trace parser keeps from its trace (one per non-blank line).
+struct KnownKey {
+  std::string_view message;
+  std::size_t lines;
+  DuplicateKey key;
+};
+
 // The settings a report is sent with, read once for it.
 struct SendSettings {
   std::optional<std::string> apiKey;
@@ -118,7 +126,8 @@ struct ReportingService::Core {
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
-  bool Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings);
+  bool Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings,
+            const KnownKey* known = nullptr);
   bool AlreadyReported(const DuplicateKey& key, const SendSettings& settings);
 
  private:
@@ -153,29 +162,25 @@ DuplicateKey KeyOf(std::string_view message, std::optional<std::size_t> lineCoun
   return md5.Finish();
 }
 
-// The key a log entry's report will have, from the entry's text alone: as many lines as
-// the log trace parser keeps (one per non-blank line).
-DuplicateKey LogKey(const std::string& message, const std::string& stackTrace) {
-  return KeyOf(message, ReportErrorMessage::LogStackTraceLineCount(stackTrace));
-}
-
-DuplicateKey ReportKey(const ReportErrorMessage& error) {
+DuplicateKey ReportKey(const ReportErrorMessage& error, const KnownKey* known) {
   std::optional<std::size_t> lines;
   if (error.StackTrace) lines = error.StackTrace->size();
-  return KeyOf(error.Message ? std::string_view(*error.Message) : std::string_view(), lines);
+  const std::string_view message = error.Message ? std::string_view(*error.Message) : std::string_view();
+  if (known && lines == known->lines && message == known->message) return known->key;
+  return KeyOf(message, lines);
 }
 
 // The request of a report, its address checked and its form encoded. Throws the failure
 // that ends sending for the run.
 platform::PreparedPost PrepareRequest(std::string report, const SendSettings& settings) {
   const std::string& address = settings.serverUrl;
-  std::optional<platform::Url> url = platform::Url::TryParseAbsolute(address);
+  const std::optional<std::string> url = platform::Url::NormalisedAbsolute(address);
   if (!url)
     throw engine::Exception("UriFormatException", "System.UriFormatException",
                             "Invalid URI: the reporting server address is not an absolute http(s) address: \"" +
                                 address + "\"");
   platform::HttpRequest request;
-  request.url = url->ToString();
+  request.url = *url;
   request.fields.push_back({"report", std::move(report)});
   request.fields.push_back({"api_key", *settings.apiKey});
   return platform::Http::PrepareForm(std::move(request));
@@ -224,8 +229,10 @@ void ReportingService::Core::OnLogMessage(const std::string& message, const std:
   try {
     const SendSettings settings = SendSettings::Current();
     // A repeat is told from the entry's text before anything is built for it.
-    if (AlreadyReported(LogKey(message, stackTrace), settings)) return;
-    Send(BuildFromLog(message, stackTrace, nullptr, nullptr), settings);
+    const std::size_t lines = ReportErrorMessage::LogStackTraceLineCount(stackTrace);
+    const KnownKey known{message, lines, KeyOf(message, lines)};
+    if (AlreadyReported(known.key, settings)) return;
+    Send(BuildFromLog(message, stackTrace, nullptr, nullptr), settings, &known);
   } catch (...) {
   }
 }
@@ -237,11 +244,12 @@ bool ReportingService::Core::AlreadyReported(const DuplicateKey& key, const Send
   return _prevouslyReported.Contains(key);
 }
 
-bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings) {
+bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings,
+                                  const KnownKey* known) {
   // A report without an error record has nothing to tell duplicates apart by; it is not sent.
   const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
   ReportedKeys::Entry key;
-  if (error) key = ReportedKeys::MakeEntry(ReportKey(*error));
+  if (error) key = ReportedKeys::MakeEntry(ReportKey(*error, known));
   bool warn = false;
   {
     std::lock_guard lock(mutex);
