@@ -13,6 +13,14 @@ using Line = ReportErrorStackTraceLineMessage;
 
 namespace {
 
+// Where the line that starts at `start` ends: the next CR or LF, or the end of the text.
+// (A loop over the bytes: find_first_of searches its set once for every byte it passes.)
+std::size_t LineEnd(std::string_view text, std::size_t start) {
+  std::size_t end = start;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  return end;
+}
+
 Line NoneLine() { return Line{0, std::nullopt, std::string("none"), std::nullopt}; }
 
 void LogParseFailure(const std::exception& e) {
@@ -101,8 +109,7 @@ std::vector<Line> ReportErrorMessage::ParseLogStackTrace(const std::optional<std
     out.reserve(LogStackTraceLineCount(text));
     std::size_t start = 0;
     while (start <= text.size()) {
-      std::size_t end = text.find_first_of("\r\n", start);
-      if (end == npos) end = text.size();
+      const std::size_t end = LineEnd(text, start);
       if (end > start) out.push_back(ParseLogLine(text.substr(start, end - start)));
       start = end + 1;
     }
@@ -117,8 +124,7 @@ std::size_t ReportErrorMessage::LogStackTraceLineCount(std::string_view text) {
   std::size_t count = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == npos) end = text.size();
+    const std::size_t end = LineEnd(text, start);
     if (end > start) ++count;
     start = end + 1;
   }
