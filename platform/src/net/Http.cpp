@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -23,30 +24,33 @@ namespace platform {
 
 namespace {
 
-// Each byte's form: itself (unreserved), '+' for the space, or 0 for a %XX escape.
-constexpr std::array<char, 256> kFormChars = [] {
-  std::array<char, 256> table{};
+// Each byte's form, up to three characters and their count: itself (unreserved), '+' for
+// the space, or %XX. Four bytes an entry, so that one is written with a single copy.
+struct FormChar {
+  char text[3];
+  unsigned char length;
+};
+constexpr std::array<FormChar, 256> kFormChars = [] {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::array<FormChar, 256> table{};
   for (int c = 0; c < 256; ++c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
         c == '_' || c == '~')
-      table[c] = static_cast<char>(c);
+      table[c] = {{static_cast<char>(c), 0, 0}, 1};
+    else if (c == ' ')
+      table[c] = {{'+', 0, 0}, 1};
+    else
+      table[c] = {{'%', kHex[c >> 4], kHex[c & 0xF]}, 3};
   }
-  table[' '] = '+';
   return table;
 }();
 
-// Writes at p, which has room for three bytes per input byte; returns the end.
+// Writes at p, which has room for three bytes per input byte and one more; returns the end.
 char* Encode(char* p, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : text) {
-    if (const char plain = kFormChars[c]) {
-      *p++ = plain;
-    } else {
-      p[0] = '%';
-      p[1] = kHex[c >> 4];
-      p[2] = kHex[c & 0xF];
-      p += 3;
-    }
+    const FormChar& f = kFormChars[c];
+    std::memcpy(p, &f, sizeof f);  // the entry whole; what lies past its text is overwritten next
+    p += f.length;
   }
   return p;
 }
@@ -56,7 +60,7 @@ char* Encode(char* p, std::string_view text) {
 std::string Http::EncodeForm(const std::vector<HttpField>& fields) {
   // Room for the worst case, written in one pass and cut to what was used: a report's
   // JSON is several kilobytes, and appending it byte by byte cost more than writing it.
-  std::size_t room = 0;
+  std::size_t room = 1;
   for (const HttpField& f : fields) room += 3 * (f.name.size() + f.value.size()) + 2;
   std::string out(room, '\0');
   char* const begin = out.data();
