@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -61,13 +62,14 @@ struct DuplicateKeyHash {
 
 // The keys reported so far, spread over shards by a byte of the digest, each with its own
 // lock: every thread that logs looks its entry up here, and a repeat takes no other lock.
+// Look-ups share a shard's lock, so threads repeating the same error never queue.
 class ReportedKeys {
  public:
   using Entry = std::unordered_set<DuplicateKey, DuplicateKeyHash>::node_type;
 
   bool Contains(const DuplicateKey& key) {
     Shard& s = ShardOf(key);
-    std::lock_guard lock(s.mutex);
+    std::shared_lock lock(s.mutex);
     return s.keys.contains(key);
   }
   // The set's entry is allocated here, before any lock is taken.
@@ -79,13 +81,13 @@ class ReportedKeys {
   // False when the key was there already.
   bool Insert(Entry entry) {
     Shard& s = ShardOf(entry.value());
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     return s.keys.insert(std::move(entry)).inserted;
   }
 
  private:
   struct Shard {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     std::unordered_set<DuplicateKey, DuplicateKeyHash> keys;
   };
   Shard& ShardOf(const DuplicateKey& key) { return shards_[key.back() % shards_.size()]; }
