@@ -91,6 +91,7 @@ struct HttpJob {
   std::string reply;
   std::string statusLine;
   bool oversize = false;
+  std::size_t slot = 0;  // its place in the worker's list of running jobs
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   ~HttpJob() {
@@ -201,20 +202,25 @@ class Worker {
         incoming.swap(queue_);
         stopping = stopping_;
       }
+      int finished = 0;
       for (auto& job : incoming) {
         if (Prepare(*job)) {
           curl_multi_add_handle(multi, job->easy);
+          job->slot = running.size();
           running.push_back(std::move(job));
         } else {
           Finish(std::move(job), CURLE_FAILED_INIT);
+          ++finished;
         }
       }
       if (stopping) {
         for (auto& job : running) {
           curl_multi_remove_handle(multi, job->easy);
           Finish(std::move(job), CURLE_ABORTED_BY_CALLBACK, "request aborted at shutdown");
+          ++finished;
         }
         running.clear();
+        Retire(finished);
         break;
       }
       int active = 0;
@@ -222,16 +228,24 @@ class Worker {
       int left = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
-        for (auto it = running.begin(); it != running.end(); ++it) {
-          if ((*it)->easy != msg->easy_handle) continue;
-          const CURLcode code = msg->data.result;
-          std::unique_ptr<Job> job = std::move(*it);
-          running.erase(it);
-          curl_multi_remove_handle(multi, job->easy);
-          Finish(std::move(job), code);
-          break;
+        Job* done = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &done);
+        if (!done || done->slot >= running.size() || running[done->slot].get() != done) continue;
+        const CURLcode code = msg->data.result;
+        // Out of the running list by moving the last one into its place.
+        std::unique_ptr<Job> job = std::move(running[done->slot]);
+        if (job->slot + 1 != running.size()) {
+          running[job->slot] = std::move(running.back());
+          running[job->slot]->slot = job->slot;
         }
+        running.pop_back();
+        curl_multi_remove_handle(multi, job->easy);
+        Finish(std::move(job), code);
+        ++finished;
       }
+      // One count and one wake-up for all that finished this round: threads queueing posts
+      // take the same lock.
+      Retire(finished);
       curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 100, nullptr);
     }
     {
@@ -279,6 +293,7 @@ class Worker {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &job);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &job);
     return true;
   }
 
@@ -298,10 +313,14 @@ class Worker {
       else r.error = curl_easy_strerror(code);
     }
     job->result.Set(std::move(r));
-    job.reset();
+  }
+
+  // Counts `n` finished jobs out of those in flight.
+  void Retire(int n) {
+    if (n == 0) return;
     {
       std::lock_guard lock(mutex_);
-      --inFlight_;
+      inFlight_ -= n;
     }
     idle_.notify_all();
   }
