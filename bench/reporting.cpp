@@ -63,33 +63,56 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& us) {
   state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
 }
 
-// Every call logs a new text, so every report passes the duplicate test and is posted.
-void BM_LogErrorReported(benchmark::State& state) {
-  WarmThisThread();
+// A trace captured once in main (the benchmark's own stack, the depth a real error has),
+// handed to the log handlers as given: the report's cost without the stack capture.
+std::string g_givenTrace;
+
+// Times each call of `call(text)` alone; `next()` gives the text of the next call.
+template <class Next, class Call>
+void TimeEachCall(benchmark::State& state, Next next, Call call) {
   std::vector<double> us;
   for (auto _ : state) {
-    std::string message = "bench error " + std::to_string(g_serial.fetch_add(1));
+    const std::string text = next();
     auto t0 = std::chrono::steady_clock::now();
-    engine::Debug::LogError(message);
+    call(text);
     auto t1 = std::chrono::steady_clock::now();
     us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
   }
   ReportPercentiles(state, us);
 }
+
+std::string NewText(const char* prefix) { return prefix + std::to_string(g_serial.fetch_add(1)); }
+
+void RaiseWithGivenTrace(const std::string& message) {
+  engine::Debug::logMessageReceived().Raise(message, g_givenTrace, engine::LogType::Error);
+}
+
+// Every call logs a new text, so every report passes the duplicate test and is posted.
+void BM_LogErrorReported(benchmark::State& state) {
+  WarmThisThread();
+  TimeEachCall(state, [] { return NewText("bench error "); }, [](const std::string& m) { engine::Debug::LogError(m); });
+}
 BENCHMARK(BM_LogErrorReported)->Threads(1)->Threads(16)->UseRealTime();
+
+// What the reporting service does with an entry whose trace is already text: the same new
+// text each time, raised on the log notification directly, so no stack is captured.
+void BM_ReportFromGivenTrace(benchmark::State& state) {
+  TimeEachCall(state, [] { return NewText("bench given "); }, RaiseWithGivenTrace);
+}
+BENCHMARK(BM_ReportFromGivenTrace)->Threads(1)->Threads(16)->UseRealTime();
+
+// A repeat of a given trace: only the duplicate test runs.
+void BM_GivenTraceDuplicateDropped(benchmark::State& state) {
+  RaiseWithGivenTrace("bench given duplicate");  // the first one is posted
+  TimeEachCall(state, [] { return std::string("bench given duplicate"); }, RaiseWithGivenTrace);
+}
+BENCHMARK(BM_GivenTraceDuplicateDropped)->Threads(1)->Threads(16)->UseRealTime();
 
 // The same text from the same place each time: built, then dropped by the duplicate test.
 void BM_LogErrorDuplicateDropped(benchmark::State& state) {
   WarmThisThread();
   engine::Debug::LogError("bench duplicate");  // the first one is posted
-  std::vector<double> us;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    engine::Debug::LogError("bench duplicate");
-    auto t1 = std::chrono::steady_clock::now();
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
-  ReportPercentiles(state, us);
+  TimeEachCall(state, [] { return std::string("bench duplicate"); }, [](const std::string& m) { engine::Debug::LogError(m); });
 }
 BENCHMARK(BM_LogErrorDuplicateDropped)->Threads(1)->Threads(16)->UseRealTime();
 
@@ -133,6 +156,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   engine::WarmUpStackTraces();  // already paid above; the benchmarks measure the per-entry cost
+  g_givenTrace = engine::CaptureLogStackTrace();
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // Event<Args...>: a list of handlers that any thread may add to, remove from and raise.
 // Raising calls a snapshot of the handlers in the order they were added, outside the lock,
-// so a handler may add or remove handlers (or raise other events) without deadlocking.
+// so a handler may add or remove handlers (or raise other events) without deadlocking; a
+// handler removed meanwhile is still called by a raise that had already begun.
 // Raise lets a handler's exception reach the raiser; RaiseEach hands it to the raiser's
 // choice of handling and goes on with the rest.
 #pragma once
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -22,23 +24,32 @@ class Event {
   using Handler = std::function<void(Args...)>;
 
   EventToken Add(Handler h) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     EventToken t = ++next_;
-    handlers_.push_back({t, std::make_shared<Handler>(std::move(h))});
+    auto list = handlers_ ? std::make_shared<List>(*handlers_) : std::make_shared<List>();
+    list->push_back({t, std::make_shared<Handler>(std::move(h))});
+    handlers_ = std::move(list);
     return t;
   }
   bool Remove(EventToken t) {
-    std::lock_guard lock(mutex_);
-    for (auto it = handlers_.begin(); it != handlers_.end(); ++it)
-      if (it->first == t) { handlers_.erase(it); return true; }
+    std::unique_lock lock(mutex_);
+    if (!handlers_) return false;
+    for (auto it = handlers_->begin(); it != handlers_->end(); ++it) {
+      if (it->first != t) continue;
+      auto list = std::make_shared<List>(*handlers_);
+      list->erase(list->begin() + (it - handlers_->begin()));
+      handlers_ = std::move(list);
+      return true;
+    }
     return false;
   }
-  void Clear() { std::lock_guard lock(mutex_); handlers_.clear(); }
-  bool Empty() const { std::lock_guard lock(mutex_); return handlers_.empty(); }
-  std::size_t Count() const { std::lock_guard lock(mutex_); return handlers_.size(); }
+  void Clear() { std::unique_lock lock(mutex_); handlers_.reset(); }
+  bool Empty() const { std::shared_lock lock(mutex_); return !handlers_ || handlers_->empty(); }
+  std::size_t Count() const { std::shared_lock lock(mutex_); return handlers_ ? handlers_->size() : 0; }
 
   void Raise(Args... args) const {
-    for (auto& h : Snapshot()) (*h)(args...);
+    if (const auto list = Snapshot())
+      for (auto& [t, h] : *list) (*h)(args...);
   }
   void operator()(Args... args) const { Raise(args...); }
 
@@ -46,7 +57,9 @@ class Event {
   // failure goes to `failed` (called with its std::exception_ptr) and the raise goes on.
   template <class OnFailure>
   void RaiseEach(OnFailure&& failed, Args... args) const {
-    for (auto& h : Snapshot()) {
+    const auto list = Snapshot();
+    if (!list) return;
+    for (auto& [t, h] : *list) {
       try {
         (*h)(args...);
       } catch (...) {
@@ -56,16 +69,18 @@ class Event {
   }
 
  private:
-  std::vector<std::shared_ptr<Handler>> Snapshot() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::shared_ptr<Handler>> snapshot;
-    snapshot.reserve(handlers_.size());
-    for (auto& [t, h] : handlers_) snapshot.push_back(h);
-    return snapshot;
+  using List = std::vector<std::pair<EventToken, std::shared_ptr<Handler>>>;
+
+  // The list is never changed once published: a change publishes a new one, so a raise
+  // takes the current list under a shared lock, without copying it. Events raised by many
+  // threads at once (the log's, on every entry) then hold one another up the least.
+  std::shared_ptr<const List> Snapshot() const {
+    std::shared_lock lock(mutex_);
+    return handlers_;
   }
 
-  mutable std::mutex mutex_;
-  std::vector<std::pair<EventToken, std::shared_ptr<Handler>>> handlers_;
+  mutable std::shared_mutex mutex_;
+  std::shared_ptr<const List> handlers_;  // null while there are none
   EventToken next_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,25 @@ struct HttpResponse {
   bool ok() const { return received && status >= 200 && status < 300 && error.empty(); }
 };
 
+namespace detail {
+struct HttpJob;
+}
+
+// A form post made ready (address checked, body encoded) and not yet started, so that a
+// caller starting its posts one at a time under a lock does the costly part before taking it.
+class PreparedPost {
+ public:
+  PreparedPost(PreparedPost&&) noexcept;
+  PreparedPost& operator=(PreparedPost&&) noexcept;
+  ~PreparedPost();
+
+ private:
+  friend class Http;
+  PreparedPost(std::unique_ptr<detail::HttpJob> job, engine::AsyncResult<HttpResponse> result);
+  std::unique_ptr<detail::HttpJob> job_;  // null when the address is unusable
+  engine::AsyncResult<HttpResponse> result_;
+};
+
 class Http {
  public:
   // application/x-www-form-urlencoded: UTF-8 bytes, unreserved characters kept, space as
@@ -55,6 +75,16 @@ class Http {
   static engine::AsyncResult<HttpResponse> PostForm(HttpRequest request);
   // The same when nobody waits for the outcome.
   static void PostFormAndForget(HttpRequest request);
+  // PostForm in two steps: PrepareForm checks the address and encodes the form (an unusable
+  // address gives a post whose result has already failed); Start emits the trace event and
+  // hands the post to the worker. Nothing is traced or sent for a post never started.
+  static PreparedPost PrepareForm(HttpRequest request);
+  static engine::AsyncResult<HttpResponse> Start(PreparedPost post);
+  // Start in two steps for a caller that hands posts over under a lock of its own: Enqueue
+  // queues the post (the trace event is emitted then), WakeWorker, after the lock, has the
+  // worker take it at once rather than at its next look at the queue, a second at most.
+  static engine::AsyncResult<HttpResponse> Enqueue(PreparedPost post);
+  static void WakeWorker();
 
   // Requests started and not yet finished.
   static int InFlight();
@@ -87,6 +117,9 @@ struct Url {
   // nullopt for relative addresses, other schemes, a missing or malformed host, or a bad
   // port. A '%' that starts no valid escape is encoded as "%25".
   static std::optional<Url> TryParseAbsolute(std::string_view text);
+  // ToString() of TryParseAbsolute(text). Posts go to one address over and over, so each
+  // thread keeps the answer for the last text it asked about.
+  static std::optional<std::string> NormalisedAbsolute(const std::string& text);
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -19,15 +20,6 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-std::string Hex(const unsigned char* bytes, std::size_t n) {
-  std::string out(n * 2, '0');
-  for (std::size_t i = 0; i < n; ++i) {
-    out[2 * i] = kHex[bytes[i] >> 4];
-    out[2 * i + 1] = kHex[bytes[i] & 0xF];
-  }
-  return out;
-}
-
 // Kept apart from the shared source: drawing identifiers must not shift the game's draws.
 struct SeededUuidStream {
   std::mutex mutex;
@@ -40,17 +32,53 @@ SeededUuidStream& seededStream() {
   return s;
 }
 
+// Fetched once: an implicit fetch on every digest (EVP_md5() in EVP_DigestInit_ex) searches
+// the providers' tables each time, which cost more than hashing a report's key.
+const EVP_MD* Md5Algorithm() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  return md;
+}
+
+[[noreturn]] void Md5Unavailable() { throw std::runtime_error("MD5 digest unavailable"); }
+
 }  // namespace
 
-std::string Crypto::Md5Hex(std::string_view bytes) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+Md5::Md5() : ctx_(EVP_MD_CTX_new()) {
+  const EVP_MD* md = Md5Algorithm();
+  if (!ctx_ || !md || EVP_DigestInit_ex2(ctx_, md, nullptr) != 1) {
+    EVP_MD_CTX_free(ctx_);
+    Md5Unavailable();
+  }
+}
+
+Md5::~Md5() { EVP_MD_CTX_free(ctx_); }
+
+void Md5::Update(std::string_view bytes) {
+  if (EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) != 1) Md5Unavailable();
+}
+
+Md5::Digest Md5::Finish() {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> full{};
   unsigned int length = 0;
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1)
-    throw std::runtime_error("MD5 digest unavailable");
-  return Hex(digest.data(), length);
+  if (EVP_DigestFinal_ex(ctx_, full.data(), &length) != 1 || length != 16) Md5Unavailable();
+  Digest digest;
+  std::copy_n(full.begin(), digest.size(), digest.begin());
+  return digest;
+}
+
+void Crypto::HexDigits(const Md5::Digest& digest, std::array<char, 32>& out) {
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    out[2 * i] = kHex[digest[i] >> 4];
+    out[2 * i + 1] = kHex[digest[i] & 0xF];
+  }
+}
+
+std::string Crypto::Md5Hex(std::string_view bytes) {
+  Md5 md5;
+  md5.Update(bytes);
+  std::array<char, 32> hex;
+  HexDigits(md5.Finish(), hex);
+  return std::string(hex.data(), hex.size());
 }
 
 std::string Crypto::NewUuid() {

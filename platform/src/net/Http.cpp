@@ -5,7 +5,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -24,32 +26,54 @@ namespace platform {
 
 namespace {
 
-void AppendEncoded(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : text) {
+// Each byte's form, up to three characters and their count: itself (unreserved), '+' for
+// the space, or %XX. Four bytes an entry, so that one is written with a single copy.
+struct FormChar {
+  char text[3];
+  unsigned char length;
+};
+constexpr std::array<FormChar, 256> kFormChars = [] {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::array<FormChar, 256> table{};
+  for (int c = 0; c < 256; ++c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
+        c == '_' || c == '~')
+      table[c] = {{static_cast<char>(c), 0, 0}, 1};
+    else if (c == ' ')
+      table[c] = {{'+', 0, 0}, 1};
+    else
+      table[c] = {{'%', kHex[c >> 4], kHex[c & 0xF]}, 3};
   }
+  return table;
+}();
+
+// Writes at p, which has room for three bytes per input byte and one more; returns the end.
+char* Encode(char* p, std::string_view text) {
+  for (unsigned char c : text) {
+    const FormChar& f = kFormChars[c];
+    std::memcpy(p, &f, sizeof f);  // the entry whole; what lies past its text is overwritten next
+    p += f.length;
+  }
+  return p;
 }
 
 }  // namespace
 
 std::string Http::EncodeForm(const std::vector<HttpField>& fields) {
-  std::string out;
+  // Room for the worst case, written in one pass and cut to what was used: a report's
+  // JSON is several kilobytes, and appending it byte by byte cost more than writing it.
+  std::size_t room = 1;
+  for (const HttpField& f : fields) room += 3 * (f.name.size() + f.value.size()) + 2;
+  std::string out(room, '\0');
+  char* const begin = out.data();
+  char* p = begin;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += '&';
-    AppendEncoded(out, fields[i].name);
-    out += '=';
-    AppendEncoded(out, fields[i].value);
+    if (i) *p++ = '&';
+    p = Encode(p, fields[i].name);
+    *p++ = '=';
+    p = Encode(p, fields[i].value);
   }
+  out.resize(static_cast<std::size_t>(p - begin));
   return out;
 }
 
@@ -57,9 +81,9 @@ std::string Http::EncodeForm(const std::vector<HttpField>& fields) {
 // Worker
 // ---------------------------------------------------------------------------------------
 
-namespace {
+namespace detail {
 
-struct Job {
+struct HttpJob {
   HttpRequest request;
   std::string url;
   std::string body;
@@ -69,13 +93,20 @@ struct Job {
   std::string reply;
   std::string statusLine;
   bool oversize = false;
+  std::size_t slot = 0;  // its place in the worker's list of running jobs
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  ~Job() {
+  ~HttpJob() {
     if (easy) curl_easy_cleanup(easy);
     if (headers) curl_slist_free_all(headers);
   }
 };
+
+}  // namespace detail
+
+namespace {
+
+using Job = detail::HttpJob;
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* job = static_cast<Job*>(user);
@@ -110,17 +141,27 @@ class Worker {
   }
   ~Worker() { Stop(); }
 
-  void Submit(std::unique_ptr<Job> job) {
+  // Queues the job; Wake() lets the worker see it. Until then it is taken at the worker's
+  // next look at its queue (at most a second away).
+  void Enqueue(std::unique_ptr<Job> job) {
     std::lock_guard life(lifecycle_);
     std::lock_guard lock(mutex_);
     ++inFlight_;
+    const bool wasEmpty = queue_.empty();
     queue_.push_back(std::move(job));
     if (!thread_.joinable()) {
       stopping_ = false;
       thread_ = std::thread([this] { Run(); });
-    } else if (multi_) {
-      curl_multi_wakeup(multi_);
+    } else if (wasEmpty) {
+      // A queue that already holds jobs has a wake-up due, which the worker has yet to see.
+      wakeDue_.store(true);
     }
+  }
+
+  void Wake() {
+    if (!wakeDue_.exchange(false)) return;
+    std::lock_guard lock(mutex_);
+    if (multi_) curl_multi_wakeup(multi_);
   }
 
   int InFlight() const { return inFlight_.load(); }
@@ -163,20 +204,25 @@ class Worker {
         incoming.swap(queue_);
         stopping = stopping_;
       }
+      int finished = 0;
       for (auto& job : incoming) {
         if (Prepare(*job)) {
           curl_multi_add_handle(multi, job->easy);
+          job->slot = running.size();
           running.push_back(std::move(job));
         } else {
           Finish(std::move(job), CURLE_FAILED_INIT);
+          ++finished;
         }
       }
       if (stopping) {
         for (auto& job : running) {
           curl_multi_remove_handle(multi, job->easy);
           Finish(std::move(job), CURLE_ABORTED_BY_CALLBACK, "request aborted at shutdown");
+          ++finished;
         }
         running.clear();
+        Retire(finished);
         break;
       }
       int active = 0;
@@ -184,16 +230,24 @@ class Worker {
       int left = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
-        for (auto it = running.begin(); it != running.end(); ++it) {
-          if ((*it)->easy != msg->easy_handle) continue;
-          const CURLcode code = msg->data.result;
-          std::unique_ptr<Job> job = std::move(*it);
-          running.erase(it);
-          curl_multi_remove_handle(multi, job->easy);
-          Finish(std::move(job), code);
-          break;
+        Job* done = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &done);
+        if (!done || done->slot >= running.size() || running[done->slot].get() != done) continue;
+        const CURLcode code = msg->data.result;
+        // Out of the running list by moving the last one into its place.
+        std::unique_ptr<Job> job = std::move(running[done->slot]);
+        if (job->slot + 1 != running.size()) {
+          running[job->slot] = std::move(running.back());
+          running[job->slot]->slot = job->slot;
         }
+        running.pop_back();
+        curl_multi_remove_handle(multi, job->easy);
+        Finish(std::move(job), code);
+        ++finished;
       }
+      // One count and one wake-up for all that finished this round: threads queueing posts
+      // take the same lock.
+      Retire(finished);
       curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 100, nullptr);
     }
     {
@@ -231,12 +285,17 @@ class Worker {
     // Posts are rare (start-up, error reports); an idle kept-alive connection only holds the
     // server's worker (and its shutdown) for nothing.
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    // Nor is there one to look for: without this curl searches every open connection to the
+    // host for one to reuse, each time, which with many posts in flight (a burst of error
+    // reports) grows with their number.
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.request.maxReplyBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &job);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &job);
     return true;
   }
 
@@ -256,10 +315,14 @@ class Worker {
       else r.error = curl_easy_strerror(code);
     }
     job->result.Set(std::move(r));
-    job.reset();
+  }
+
+  // Counts `n` finished jobs out of those in flight.
+  void Retire(int n) {
+    if (n == 0) return;
     {
       std::lock_guard lock(mutex_);
-      --inFlight_;
+      inFlight_ -= n;
     }
     idle_.notify_all();
   }
@@ -272,6 +335,7 @@ class Worker {
   CURLM* multi_ = nullptr;
   bool stopping_ = false;
   std::atomic<int> inFlight_{0};
+  std::atomic<bool> wakeDue_{false};
 };
 
 void TraceRequest(const HttpRequest& request) {
@@ -283,24 +347,46 @@ void TraceRequest(const HttpRequest& request) {
 
 }  // namespace
 
-engine::AsyncResult<HttpResponse> Http::PostForm(HttpRequest request) {
+PreparedPost::PreparedPost(std::unique_ptr<detail::HttpJob> job, engine::AsyncResult<HttpResponse> result)
+    : job_(std::move(job)), result_(std::move(result)) {}
+PreparedPost::PreparedPost(PreparedPost&&) noexcept = default;
+PreparedPost& PreparedPost::operator=(PreparedPost&&) noexcept = default;
+PreparedPost::~PreparedPost() = default;
+
+PreparedPost Http::PrepareForm(HttpRequest request) {
   engine::AsyncResult<HttpResponse> result;
-  const std::optional<Url> url = Url::TryParseAbsolute(request.url);
+  const std::optional<std::string> url = Url::NormalisedAbsolute(request.url);
   if (!url) {
     HttpResponse r;
     r.error = "not an absolute http or https address: " + request.url;
     result.Set(std::move(r));
-    return result;
+    return PreparedPost(nullptr, std::move(result));
   }
-  TraceRequest(request);
   auto job = std::make_unique<Job>();
-  job->url = url->ToString();
+  job->url = *url;
   job->body = EncodeForm(request.fields);
   job->request = std::move(request);
   job->result = result;
-  Worker::Get().Submit(std::move(job));
+  return PreparedPost(std::move(job), std::move(result));
+}
+
+engine::AsyncResult<HttpResponse> Http::Enqueue(PreparedPost post) {
+  if (post.job_) {
+    TraceRequest(post.job_->request);
+    Worker::Get().Enqueue(std::move(post.job_));
+  }
+  return std::move(post.result_);
+}
+
+void Http::WakeWorker() { Worker::Get().Wake(); }
+
+engine::AsyncResult<HttpResponse> Http::Start(PreparedPost post) {
+  engine::AsyncResult<HttpResponse> result = Enqueue(std::move(post));
+  WakeWorker();
   return result;
 }
+
+engine::AsyncResult<HttpResponse> Http::PostForm(HttpRequest request) { return Start(PrepareForm(std::move(request))); }
 
 void Http::PostFormAndForget(HttpRequest request) { (void)PostForm(std::move(request)); }
 

@@ -157,4 +157,20 @@ std::string Url::ToString() const {
   return out;
 }
 
+std::optional<std::string> Url::NormalisedAbsolute(const std::string& text) {
+  struct Parsed {
+    bool done = false;
+    std::string text;
+    std::optional<std::string> normalised;
+  };
+  thread_local Parsed last;
+  if (!last.done || last.text != text) {
+    const std::optional<Url> url = TryParseAbsolute(text);
+    last.normalised = url ? std::optional<std::string>(url->ToString()) : std::nullopt;
+    last.text = text;
+    last.done = true;
+  }
+  return last.normalised;
+}
+
 }  // namespace platform

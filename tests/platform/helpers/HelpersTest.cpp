@@ -26,6 +26,14 @@ TEST(Md5, KnownDigests) {
   EXPECT_NE(Crypto::Md5Hex(std::string("a\0b", 3)), Crypto::Md5Hex("a"));
 }
 
+TEST(Md5, PiecesGiveTheDigestOfTheWhole) {
+  platform::Md5 md5;
+  for (std::string_view piece : {"The quick ", "", "brown fox jumps over the lazy dog"}) md5.Update(piece);
+  std::array<char, 32> hex;
+  Crypto::HexDigits(md5.Finish(), hex);
+  EXPECT_EQ(std::string(hex.data(), hex.size()), "9e107d9d372bb6826bd81d3542a419d6");
+}
+
 TEST(Uuid, VersionFourShapeAndUnique) {
   const std::regex shape("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   std::set<std::string> seen;
@@ -116,6 +124,45 @@ TEST_F(ClockTest, IsoTextDropsTrailingFractionZeros) {
       {1, "2001-09-09T01:46:40.0000001Z"},
   };
   for (auto [ticks, text] : cases) EXPECT_EQ(Clock::Iso8601Utc(At(1000000000, ticks)), text);
+}
+
+// The calendar fields of UTC times, before 1970, across leap days and centuries, at whole
+// seconds and just before them, are gmtime_r's (over the clock's whole range, 1678-2261).
+TEST_F(ClockTest, UtcFieldsAreGmtimes) {
+  std::vector<std::int64_t> seconds = {0, -1, 951782400, 951868799, 4107542400, -2208988800, 4102444799};
+  for (std::int64_t s = -9'000'000'000; s < 9'000'000'000; s += 7'777'777'777 / 1000) seconds.push_back(s);
+  for (std::int64_t s : seconds) {
+    for (std::int64_t ticks : {0, 9'999'999}) {
+      const std::time_t whole = static_cast<std::time_t>(ticks ? s - 1 : s);
+      std::tm tm{};
+      ASSERT_NE(gmtime_r(&whole, &tm), nullptr);
+      const platform::CivilTime c = Clock::ToUtc(At(ticks ? s - 1 : s, ticks));
+      const std::string got = std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) +
+                              " " + std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" + std::to_string(c.second);
+      const std::string want = std::to_string(tm.tm_year + 1900) + "-" + std::to_string(tm.tm_mon + 1) + "-" +
+                               std::to_string(tm.tm_mday) + " " + std::to_string(tm.tm_hour) + ":" +
+                               std::to_string(tm.tm_min) + ":" + std::to_string(tm.tm_sec);
+      ASSERT_EQ(got, want) << "at " << s;
+      EXPECT_EQ(c.ticks, ticks);
+      EXPECT_EQ(c.utcOffsetSeconds, 0);
+    }
+  }
+  EXPECT_EQ(Clock::Iso8601Utc(At(-2208988800, 10)), "1900-01-01T00:00:00.000001Z");
+  EXPECT_EQ(Clock::Iso8601Utc(At(4102444799, 9'999'999)), "2099-12-31T23:59:59.9999999Z");
+}
+
+// From a zone of TZ back to the system's, the offset is the system zone's once more.
+TEST_F(ClockTest, LocalTimeFollowsTzBeingUnsetAgain) {
+  SetTz("<+0545>-5:45");
+  EXPECT_EQ(Clock::ToLocal(At(1000000000)).utcOffsetSeconds, (5 * 60 + 45) * 60);
+  unsetenv("TZ");
+  tzset();
+  std::tm tm{};
+  const std::time_t at = 1000000000;
+  localtime_r(&at, &tm);
+  EXPECT_EQ(Clock::ToLocal(At(1000000000)).utcOffsetSeconds, tm.tm_gmtoff);
+  SetTz("<+0545>-5:45");
+  EXPECT_EQ(Clock::ToLocal(At(1000000000)).utcOffsetSeconds, (5 * 60 + 45) * 60);
 }
 
 TEST_F(ClockTest, LocalTimeCarriesTheZoneOffset) {

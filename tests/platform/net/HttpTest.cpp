@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cctype>
+#include <cstdio>
 #include <thread>
 
 #include "TestSupport.h"
@@ -81,6 +83,30 @@ TEST(HttpForm, FieldsArriveInOrderWithAwkwardCharactersIntact) {
     ASSERT_NE(it, params.end()) << f.name;
     EXPECT_EQ(it->second, f.value) << f.name;
   }
+}
+
+// Every byte value, in names and values, against the rule spelled out byte by byte.
+TEST(HttpForm, EncodingKeepsUnreservedBytesWritesSpacesAsPlusAndEscapesTheRest) {
+  auto byRule = [](std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+      if (std::isalnum(c) && c < 0x80) out += static_cast<char>(c);
+      else if (c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
+      else if (c == ' ') out += '+';
+      else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        out += hex;
+      }
+    }
+    return out;
+  };
+  std::string everyByte;
+  for (int c = 0; c < 256; ++c) everyByte += static_cast<char>(c);
+  const std::vector<platform::HttpField> fields = {{everyByte, everyByte}, {"", ""}, {"k", std::string(5000, '%')}};
+  EXPECT_EQ(Http::EncodeForm(fields),
+            byRule(everyByte) + "=" + byRule(everyByte) + "&=&k=" + byRule(std::string(5000, '%')));
+  EXPECT_EQ(Http::EncodeForm({}), "");
 }
 
 TEST(HttpForm, RefusedConnectionReportsTheTransportError) {
@@ -190,6 +216,9 @@ TEST(Url, ParsesAndNormalisesAbsoluteAddresses) {
     const auto u = Url::TryParseAbsolute(in);
     ASSERT_TRUE(u) << in;
     EXPECT_EQ(u->ToString(), out) << in;
+    // Asked twice in a row, and after another address, the remembered form is the same.
+    EXPECT_EQ(Url::NormalisedAbsolute(in), out) << in;
+    EXPECT_EQ(Url::NormalisedAbsolute(in), out) << in;
   }
   const auto u = Url::TryParseAbsolute("https://Dev.Example:8443/initialiser/initGame");
   ASSERT_TRUE(u);
@@ -199,6 +228,8 @@ TEST(Url, ParsesAndNormalisesAbsoluteAddresses) {
 
   for (const char* bad : {"", "relative/path", "/abs/path", "mailto:a@b", "ftp://h/", "http:/h", "http://",
                           "http://:80/", "http://h:0/", "http://h:65536/", "http://h:8o/", "http://a b/",
-                          "http://[::1/", "http://h\xc3\xa9/"})
+                          "http://[::1/", "http://h\xc3\xa9/"}) {
     EXPECT_FALSE(Url::TryParseAbsolute(bad)) << bad;
+    EXPECT_FALSE(Url::NormalisedAbsolute(bad)) << bad;
+  }
 }

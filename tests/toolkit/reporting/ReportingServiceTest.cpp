@@ -98,6 +98,23 @@ TEST_F(ReportingServiceTest, DuplicateKeyIsTheMessageAndTheNumberOfStackLines) {
   EXPECT_EQ(Delivered().size(), 2u);
 }
 
+// The key is the digest of the message followed by the lines' text joined by ", ", so a
+// message that spells out that text with no lines has the same key as the shorter message
+// with them; each length here is told apart from the next and the previous one.
+TEST_F(ReportingServiceTest, DuplicateKeyIsTheDigestOfTheMessageAndTheLinesTextJoined) {
+  const std::string line = "Ostrel.ToolkitLibrary.ReportErrorStackTraceLineMessage";
+  for (int lines : {1, 2, 20}) {
+    const std::string message = "spelled " + std::to_string(lines);
+    std::string spelled = message;
+    for (int i = 0; i < lines; ++i) spelled += (i ? ", " : "") + line;
+    const std::size_t before = Delivered().size();
+    Raise(message, lines);
+    Raise(spelled, 0);
+    Raise(message, lines + 1);
+    EXPECT_EQ(Delivered().size(), before + 2) << lines;
+  }
+}
+
 TEST_F(ReportingServiceTest, OnlyErrorAndExceptionEntriesAreReported) {
   Raise("a warning", 1, engine::LogType::Warning);
   Raise("a log line", 1, engine::LogType::Log);

@@ -3,7 +3,11 @@
 // Each case is one input line and the record it must give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,154 @@ TEST(ExceptionStackTraceParser, AnOddLineEndsParsingWithWhatWasReadAndSaysSoInTh
   EXPECT_EQ(lines[0].ClassName, "Game.A");
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].rfind("[Reporter] Error parsing Quarn stack trace: ", 0), 0u) << logged[0];
+}
+
+// --- the parsers as they were first written (copying each line), the reference below ------
+
+namespace earlier {
+
+constexpr std::size_t npos = std::string::npos;
+std::size_t LastPos(const std::string& s, std::string_view what, std::size_t atOrBefore = npos) {
+  std::size_t r = s.rfind(what, atOrBefore);
+  return r == 0 ? npos : r;
+}
+std::size_t FirstPos(const std::string& s, std::string_view what) {
+  std::size_t r = s.find(what);
+  return r == 0 ? npos : r;
+}
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+std::string Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+std::optional<std::int32_t> ParseInt32(std::string_view s) {
+  std::string t = Trim(s);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  if (i == t.size()) return std::nullopt;
+  std::int64_t v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    v = v * 10 + (t[i] - '0');
+    if (v > std::int64_t{INT32_MAX} + 1) return std::nullopt;
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(v);
+}
+
+Line ParseLogLine(std::string l) {
+  int n = 0;
+  if (std::size_t i = LastPos(l, ":"); i != npos) {
+    std::string tail = l.substr(i + 1);
+    std::erase(tail, ')');
+    if (auto v = ParseInt32(tail)) {
+      n = *v;
+      l.resize(i);
+    }
+  }
+  std::optional<std::string> file;
+  if (std::size_t j = LastPos(l, " (at "); j != npos) {
+    file = l.substr(j + 5);
+    l.resize(j);
+  }
+  std::size_t p = LastPos(l, "(");
+  if (p == npos) return Line{n, std::nullopt, l, std::nullopt};
+  std::optional<std::string> method;
+  if (std::size_t c = LastPos(l, ":", p); c != npos) {
+    method = ReplaceAll(Trim(std::string_view(l).substr(c + 1)), " (", "(");
+    l.resize(c);
+  }
+  std::string cls = Trim(l);
+  if (cls.starts_with("at ")) cls.erase(0, 3);
+  return Line{n, cls, file, method};
+}
+
+Line ParseExceptionLine(std::string l) {
+  std::size_t i = LastPos(l, ":");
+  if (i == npos) return Line{0, std::nullopt, l, std::nullopt};
+  auto v = ParseInt32(std::string_view(l).substr(i + 1));
+  if (!v) {
+    std::size_t at = FirstPos(l, "at ");
+    return Line{0, std::nullopt, at == npos ? l : l.substr(at + 3), std::nullopt};
+  }
+  l.resize(i);
+  std::size_t k = LastPos(l, "] in ");
+  if (k == npos) return Line{*v, std::nullopt, l, std::nullopt};
+  std::optional<std::string> file = l.substr(k + 5);
+  if (*file == "<filename unknown>") file.reset();
+  std::string s = l.substr(0, k);
+  std::optional<std::string> method;
+  if (std::size_t p = LastPos(s, "("); p != npos) {
+    if (std::size_t d = LastPos(s, ".", p); d != npos) {
+      std::size_t e = FirstPos(s, "[0x");
+      if (e == npos) e = s.size();
+      if (e < d + 1) throw std::out_of_range("Length cannot be less than zero.");
+      method = ReplaceAll(Trim(std::string_view(s).substr(d + 1, e - d - 1)), " (", "(");
+      s.resize(d);
+    }
+  }
+  std::optional<std::string> cls;
+  if (std::size_t at = FirstPos(s, "at "); at != npos) cls = s.substr(at + 3);
+  return Line{*v, cls, file, method};
+}
+
+std::vector<Line> ParseLog(const std::string& text) {
+  std::vector<Line> out;
+  try {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == npos) end = text.size();
+      if (end > start) out.push_back(ParseLogLine(text.substr(start, end - start)));
+      start = end + 1;
+    }
+  } catch (const std::exception&) {
+  }
+  return out;
+}
+
+std::vector<Line> ParseException(const std::string& text) {
+  std::vector<Line> out;
+  try {
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t end = text.find('\n', start);
+      out.push_back(ParseExceptionLine(text.substr(start, end == npos ? npos : end - start)));
+      if (end == npos) break;
+      start = end + 1;
+    }
+  } catch (const std::exception&) {
+  }
+  return out;
+}
+
+}  // namespace earlier
+
+// Traces made of the pieces both shapes are cut at, in random order (fixed seed): each must
+// parse as the first, copying parsers parsed it.
+TEST(StackTraceParsers, AgreeWithTheEarlierParsersOnRandomTraces) {
+  const char* pieces[] = {"at ", " (at ", ":", "12", "-3", "+7", "2147483648", ")", "(", " (", "[0x0]", "[0x",
+                          "] in ", "<filename unknown>", ".", "Ns", "Class", "Method", " ", "\t", "int", "\r",
+                          "\n", "\n", "\r\n", "x", ".[0x", "Method(", "] in f:1",
+                          "  at Ns.Class.Method (int) [0x0] in f.cpp:12", "Class:Method (int) (at f.cpp:3)"};
+  std::mt19937 random(1224);
+  std::uniform_int_distribution<int> count(0, 24);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  lunder_test::LogCapture quiet;  // odd lines are logged; that is not what is compared here
+  for (int n = 0; n < 20000; ++n) {
+    std::string trace;
+    for (int k = count(random); k > 0; --k) trace += pieces[pick(random)];
+    ASSERT_EQ(ReportErrorMessage::ParseLogStackTrace(trace), earlier::ParseLog(trace)) << testing::PrintToString(trace);
+    ASSERT_EQ(ReportErrorMessage::ParseExceptionStackTrace(trace), earlier::ParseException(trace))
+        << testing::PrintToString(trace);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // ToolkitJson: parsing, error texts and the compact writer with the toolkit's number
-// forms (shortest round-trip doubles, ".0" on integral ones).
+// forms (shortest round-trip doubles, ".0" on integral ones). Strings are escaped here
+// rather than by a dump of each one: the error reports write thousands of them.
 #include "ostrel/json/ToolkitJson.h"
 #include <cctype>
 
@@ -45,7 +46,100 @@ double WidenFloat(float f) {
 
 namespace {
 
-void WriteNumber(double d, std::string& out) {
+// What each byte needs inside a JSON string: copied as it is, an escape, or the start (or
+// stray part) of a UTF-8 sequence that has to be checked.
+enum : unsigned char { kCopy, kEscape, kMultiByte };
+constexpr std::array<unsigned char, 256> kByteKinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (int c = 0; c < 256; ++c) kinds[c] = c < 0x20 || c == '"' || c == '\\' ? kEscape : c < 0x80 ? kCopy : kMultiByte;
+  return kinds;
+}();
+
+void AppendEscape(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case '\b': out += "\\b"; break;
+    case '\t': out += "\\t"; break;
+    case '\n': out += "\\n"; break;
+    case '\f': out += "\\f"; break;
+    case '\r': out += "\\r"; break;
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    default: {
+      const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(u, sizeof u);
+    }
+  }
+}
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0 with `resume` set to where
+// reading goes on: a bad lead byte is skipped, a sequence broken off is dropped up to the
+// byte that broke it, which is read again on its own (nlohmann's replace rule).
+std::size_t Utf8Sequence(std::string_view s, std::size_t i, std::size_t& resume) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    resume = i + 1;
+    return 0;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (i + k >= s.size()) {
+      resume = s.size();
+      return 0;
+    }
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if (c < low || c > high) {
+      resume = i + k;
+      return 0;
+    }
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  out += '"';
+  const char* p = s.data();
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t run = i;
+    while (run < s.size() && kByteKinds[static_cast<unsigned char>(p[run])] == kCopy) ++run;
+    out.append(p + i, run - i);
+    i = run;
+    if (i == s.size()) break;
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (kByteKinds[c] == kEscape) {
+      AppendEscape(out, c);
+      ++i;
+      continue;
+    }
+    std::size_t resume = 0;
+    if (std::size_t n = Utf8Sequence(s, i, resume)) {
+      out.append(p + i, n);
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i = resume;
+    }
+  }
+  out += '"';
+}
+
+void AppendNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {  // JSON has no form for these
     out += "null";
     return;
@@ -57,25 +151,32 @@ void WriteNumber(double d, std::string& out) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-void WriteText(const std::string& s, std::string& out) {
-  out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+namespace {
+
+template <class I>
+void AppendInteger(std::string& out, I v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void WriteValue(const Json& j, std::string& out) {
+}  // namespace
+
+void AppendTree(std::string& out, const Json& j) {
   switch (j.type()) {
     case Json::value_t::null: out += "null"; break;
     case Json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += std::to_string(j.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: out += std::to_string(j.get<std::uint64_t>()); break;
-    case Json::value_t::number_float: WriteNumber(j.get<double>(), out); break;
-    case Json::value_t::string: WriteText(j.get_ref<const std::string&>(), out); break;
+    case Json::value_t::number_integer: AppendInteger(out, j.get<std::int64_t>()); break;
+    case Json::value_t::number_unsigned: AppendInteger(out, j.get<std::uint64_t>()); break;
+    case Json::value_t::number_float: AppendNumber(out, j.get<double>()); break;
+    case Json::value_t::string: AppendQuoted(out, j.get_ref<const std::string&>()); break;
     case Json::value_t::array: {
       out += '[';
       bool first = true;
       for (const auto& e : j) {
         if (!first) out += ',';
         first = false;
-        WriteValue(e, out);
+        AppendTree(out, e);
       }
       out += ']';
       break;
@@ -86,9 +187,9 @@ void WriteValue(const Json& j, std::string& out) {
       for (auto it = j.begin(); it != j.end(); ++it) {
         if (!first) out += ',';
         first = false;
-        WriteText(it.key(), out);
+        AppendQuoted(out, it.key());
         out += ':';
-        WriteValue(it.value(), out);
+        AppendTree(out, it.value());
       }
       out += '}';
       break;
@@ -98,7 +199,6 @@ void WriteValue(const Json& j, std::string& out) {
   }
 }
 
-}  // namespace
 }  // namespace detail
 
 Json ToolkitJson::FromJson(std::string_view jsonString) {
@@ -120,7 +220,7 @@ Json ToolkitJson::FromJson(std::string_view jsonString) {
 
 std::string ToolkitJson::ToJsonString(const Json& value) {
   std::string out;
-  detail::WriteValue(value, out);
+  detail::AppendTree(out, value);
   return out;
 }
 

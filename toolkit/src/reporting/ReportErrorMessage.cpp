@@ -13,57 +13,73 @@ using Line = ReportErrorStackTraceLineMessage;
 
 namespace {
 
+// Where the line that starts at `start` ends: the next CR or LF, or the end of the text.
+// (A loop over the bytes: find_first_of searches its set once for every byte it passes.)
+std::size_t LineEnd(std::string_view text, std::size_t start) {
+  std::size_t end = start;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  return end;
+}
+
 Line NoneLine() { return Line{0, std::nullopt, std::string("none"), std::nullopt}; }
 
 void LogParseFailure(const std::exception& e) {
   OTDebug::Log(std::string("[Reporter] Error parsing Quarn stack trace: ") + e.what());
 }
 
-// One line of the log shape: "Class:Method (args) (at file:line)".
-Line ParseLogLine(std::string l) {
+// One line of the log shape: "Class:Method (args) (at file:line)". Lines are read through
+// views of the trace; only the texts a record keeps are copied.
+Line ParseLogLine(std::string_view l) {
   int n = 0;
   if (std::size_t i = LastPos(l, ":"); i != npos) {
-    std::string tail = l.substr(i + 1);
-    std::erase(tail, ')');
-    if (auto v = ParseInt32(tail)) {
+    std::string_view tail = l.substr(i + 1);
+    std::optional<std::int32_t> v;
+    if (tail.find(')') == npos) {
+      v = ParseInt32(tail);
+    } else {
+      std::string bare(tail);
+      std::erase(bare, ')');
+      v = ParseInt32(bare);
+    }
+    if (v) {
       n = *v;
-      l.resize(i);
+      l = l.substr(0, i);
     }
   }
   std::optional<std::string> file;
   if (std::size_t j = LastPos(l, " (at "); j != npos) {
-    file = l.substr(j + 5);
-    l.resize(j);
+    file = std::string(l.substr(j + 5));
+    l = l.substr(0, j);
   }
   std::size_t p = LastPos(l, "(");
-  if (p == npos) return Line{n, std::nullopt, l, std::nullopt};
+  if (p == npos) return Line{n, std::nullopt, std::string(l), std::nullopt};
 
   std::optional<std::string> method;
   if (std::size_t c = LastPos(l, ":", p); c != npos) {
-    method = ReplaceAll(Trim(std::string_view(l).substr(c + 1)), " (", "(");
-    l.resize(c);
+    method = ReplaceAll(Trim(l.substr(c + 1)), " (", "(");
+    l = l.substr(0, c);
   }
-  std::string cls = Trim(l);
-  if (cls.starts_with("at ")) cls.erase(0, 3);
-  return Line{n, cls, file, method};
+  std::string_view cls = TrimView(l);
+  if (cls.starts_with("at ")) cls.remove_prefix(3);
+  return Line{n, std::string(cls), file, method};
 }
 
 // One line of the exception shape: "  at Ns.Class.Method (args) [0x0] in file:line".
-Line ParseExceptionLine(std::string l) {
+Line ParseExceptionLine(std::string_view l) {
   std::size_t i = LastPos(l, ":");
-  if (i == npos) return Line{0, std::nullopt, l, std::nullopt};
-  auto v = ParseInt32(std::string_view(l).substr(i + 1));
+  if (i == npos) return Line{0, std::nullopt, std::string(l), std::nullopt};
+  auto v = ParseInt32(l.substr(i + 1));
   if (!v) {
     std::size_t at = FirstPos(l, "at ");
-    return Line{0, std::nullopt, at == npos ? l : l.substr(at + 3), std::nullopt};
+    return Line{0, std::nullopt, std::string(at == npos ? l : l.substr(at + 3)), std::nullopt};
   }
-  l.resize(i);
+  l = l.substr(0, i);
   std::size_t k = LastPos(l, "] in ");
-  if (k == npos) return Line{*v, std::nullopt, l, std::nullopt};
+  if (k == npos) return Line{*v, std::nullopt, std::string(l), std::nullopt};
 
-  std::optional<std::string> file = l.substr(k + 5);
-  if (*file == "<filename unknown>") file.reset();
-  std::string s = l.substr(0, k);
+  std::optional<std::string> file;
+  if (std::string_view f = l.substr(k + 5); f != "<filename unknown>") file = std::string(f);
+  std::string_view s = l.substr(0, k);
   std::optional<std::string> method;
   if (std::size_t p = LastPos(s, "("); p != npos) {
     if (std::size_t d = LastPos(s, ".", p); d != npos) {
@@ -71,12 +87,12 @@ Line ParseExceptionLine(std::string l) {
       if (e == npos) e = s.size();
       // An address marker before the method's dot leaves no room for a method name.
       if (e < d + 1) throw std::out_of_range("Length cannot be less than zero.");
-      method = ReplaceAll(Trim(std::string_view(s).substr(d + 1, e - d - 1)), " (", "(");
-      s.resize(d);
+      method = ReplaceAll(Trim(s.substr(d + 1, e - d - 1)), " (", "(");
+      s = s.substr(0, d);
     }
   }
   std::optional<std::string> cls;
-  if (std::size_t at = FirstPos(s, "at "); at != npos) cls = s.substr(at + 3);
+  if (std::size_t at = FirstPos(s, "at "); at != npos) cls = std::string(s.substr(at + 3));
   return Line{*v, cls, file, method};
 }
 
@@ -89,11 +105,11 @@ std::vector<Line> ReportErrorMessage::ParseLogStackTrace(const std::optional<std
     return out;
   }
   try {
-    const std::string& text = *stackTrace;
+    const std::string_view text = *stackTrace;
+    out.reserve(LogStackTraceLineCount(text));
     std::size_t start = 0;
     while (start <= text.size()) {
-      std::size_t end = text.find_first_of("\r\n", start);
-      if (end == npos) end = text.size();
+      const std::size_t end = LineEnd(text, start);
       if (end > start) out.push_back(ParseLogLine(text.substr(start, end - start)));
       start = end + 1;
     }
@@ -108,8 +124,7 @@ std::size_t ReportErrorMessage::LogStackTraceLineCount(std::string_view text) {
   std::size_t count = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == npos) end = text.size();
+    const std::size_t end = LineEnd(text, start);
     if (end > start) ++count;
     start = end + 1;
   }
@@ -123,7 +138,7 @@ std::vector<Line> ReportErrorMessage::ParseExceptionStackTrace(const std::option
     return out;
   }
   try {
-    const std::string& text = *stackTrace;
+    const std::string_view text = *stackTrace;
     std::size_t start = 0;
     for (;;) {
       std::size_t end = text.find('\n', start);

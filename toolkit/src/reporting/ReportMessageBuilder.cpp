@@ -63,4 +63,9 @@ ReportMessageBuilder& ReportMessageBuilder::SetStackTraceString(const std::optio
   return *this;
 }
 
+ReportMessageBuilder& ReportMessageBuilder::SetStackTraceString(std::optional<std::string>&& stacktrace) {
+  if (!Empty(stacktrace)) message_->Details->StackTrace = std::move(stacktrace);
+  return *this;
+}
+
 }  // namespace Ostrel::ToolkitLibrary

@@ -10,22 +10,23 @@ namespace Ostrel::ToolkitLibrary::reporting_detail {
 
 inline constexpr std::size_t npos = std::string::npos;
 
-inline std::size_t LastPos(const std::string& s, std::string_view what, std::size_t atOrBefore = npos) {
+inline std::size_t LastPos(std::string_view s, std::string_view what, std::size_t atOrBefore = npos) {
   std::size_t r = s.rfind(what, atOrBefore);
   return r == 0 ? npos : r;
 }
-inline std::size_t FirstPos(const std::string& s, std::string_view what) {
+inline std::size_t FirstPos(std::string_view s, std::string_view what) {
   std::size_t r = s.find(what);
   return r == 0 ? npos : r;
 }
 
 inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-inline std::string Trim(std::string_view s) {
+inline std::string_view TrimView(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return std::string(s);
+  return s;
 }
+inline std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 inline std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
   for (std::size_t at = s.find(from); at != npos; at = s.find(from, at + to.size()))
@@ -35,7 +36,7 @@ inline std::string ReplaceAll(std::string s, std::string_view from, std::string_
 
 // A 32-bit signed decimal with an optional sign and blanks around it; nothing else.
 inline std::optional<std::int32_t> ParseInt32(std::string_view s) {
-  std::string t = Trim(s);
+  const std::string_view t = TrimView(s);
   std::size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';

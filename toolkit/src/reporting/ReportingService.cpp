@@ -2,8 +2,12 @@
 // SendingMessage handlers) and posts the survivors as a form, never waiting for the reply.
 #include "ostrel/reporting/ReportingService.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -46,53 +50,163 @@ void LogFailure(const std::exception& failure) {
 
 }  // namespace
 
+namespace {
+
+// A report's duplicate key: the MD5 of its text, kept as the digest's bytes.
+using DuplicateKey = platform::Md5::Digest;
+struct DuplicateKeyHash {
+  std::size_t operator()(const DuplicateKey& key) const {
+    std::size_t h;
+    std::memcpy(&h, key.data(), sizeof h);
+    return h;
+  }
+};
+
+// The keys reported so far, spread over shards by a byte of the digest, each with its own
+// lock: every thread that logs looks its entry up here, and a repeat takes no other lock.
+// Look-ups share a shard's lock, so threads repeating the same error never queue.
+class ReportedKeys {
+ public:
+  using Entry = std::unordered_set<DuplicateKey, DuplicateKeyHash>::node_type;
+
+  bool Contains(const DuplicateKey& key) {
+    Shard& s = ShardOf(key);
+    std::shared_lock lock(s.mutex);
+    return s.keys.contains(key);
+  }
+  // The set's entry is allocated here, before any lock is taken.
+  static Entry MakeEntry(const DuplicateKey& key) {
+    std::unordered_set<DuplicateKey, DuplicateKeyHash> one;
+    one.insert(key);
+    return one.extract(one.begin());
+  }
+  // False when the key was there already.
+  bool Insert(Entry entry) {
+    Shard& s = ShardOf(entry.value());
+    std::unique_lock lock(s.mutex);
+    return s.keys.insert(std::move(entry)).inserted;
+  }
+
+ private:
+  struct Shard {
+    std::shared_mutex mutex;
+    std::unordered_set<DuplicateKey, DuplicateKeyHash> keys;
+  };
+  Shard& ShardOf(const DuplicateKey& key) { return shards_[key.back() % shards_.size()]; }
+  std::array<Shard, 16> shards_;
+};
+
+// A key already hashed for the entry a report is built from: the entry's message and the
+// number of lines the log trace parser keeps from its trace (one per non-blank line).
+struct KnownKey {
+  std::string_view message;
+  std::size_t lines;
+  DuplicateKey key;
+};
+
+// The settings a report is sent with, read once for it.
+struct SendSettings {
+  std::optional<std::string> apiKey;
+  std::string serverUrl;
+
+  static SendSettings Current() {
+    const std::shared_ptr<ToolkitLibrarySettings> settings = ToolkitLibrarySettings::Instance();
+    return {settings->ApplicationSettings().ApiKey(), settings->ReportingSettings().ServerURL()};
+  }
+  bool HasApiKey() const { return apiKey && !apiKey->empty(); }
+};
+
+}  // namespace
+
 // The state the log handler needs. Handlers hold it by shared pointer, so a log entry that
 // is being handled on another thread while the service is destroyed still finds it alive.
+// The lock covers the screening and the hand-off of each request, nothing that takes long:
+// keys are hashed, reports written out and requests prepared before it is taken.
 struct ReportingService::Core {
   std::mutex mutex;
   ReportingService* owner = nullptr;  // null once the service is gone
   bool _isSending = false;
-  std::unordered_set<std::string> _prevouslyReported;
+  ReportedKeys _prevouslyReported;  // inserted into under the lock only
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
   void OnLogEntry(const std::shared_ptr<Core>& self, const std::string& message, const engine::CapturedStack& stack,
                   engine::LogType type);
-  bool Send(std::shared_ptr<ReportMessage> reportMessage);
-  bool AlreadyReported(const std::string& key);
+  bool Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings,
+            const KnownKey* known = nullptr);
+  bool AlreadyReported(const DuplicateKey& key, const SendSettings& settings);
 
  private:
-  bool ValidateApiKey(const std::optional<std::string>& apiKey);
   bool OnSendingMessage(std::shared_ptr<ReportMessage>& message);
-  void SendWebRequest(const std::string& message, const std::string& apiKey);
 };
 
 namespace {
 
-// Stack lines all show as the same text, so the key is the message plus the line count.
-std::string DuplicateKey(const std::string& message, const std::optional<std::vector<ReportErrorStackTraceLineMessage>>& lines) {
-  return ReportingService::Md5Sum(message + StringExtensions::ToStringFull(lines));
+// The MD5 of the message followed by the text of its stack lines joined by ", " ("null" for
+// no list). Every line shows as the same text, so only their number tells two keys apart;
+// the text is fed to the digest in pieces rather than joined first.
+DuplicateKey KeyOf(std::string_view message, std::optional<std::size_t> lineCount) {
+  static const std::string line = TextOf(ReportErrorStackTraceLineMessage{});
+  constexpr std::size_t kRun = 16;
+  static const std::string run = [] {
+    std::string r;
+    for (std::size_t i = 0; i < kRun; ++i) r += ", " + line;
+    return r;
+  }();
+  platform::Md5 md5;
+  md5.Update(message);
+  if (!lineCount) {
+    md5.Update("null");
+  } else if (*lineCount > 0) {
+    md5.Update(line);
+    for (std::size_t left = *lineCount - 1; left > 0;) {
+      const std::size_t n = std::min(left, kRun);
+      md5.Update(std::string_view(run).substr(0, n * (line.size() + 2)));
+      left -= n;
+    }
+  }
+  return md5.Finish();
 }
 
-// The key a log entry's report will have, from the entry's text alone: as many lines as
-// the log trace parser keeps (one per non-blank line).
-std::string LogDuplicateKey(const std::string& message, const std::string& stackTrace) {
-  const std::size_t count = ReportErrorMessage::LogStackTraceLineCount(stackTrace);
-  return DuplicateKey(message, std::vector<ReportErrorStackTraceLineMessage>(count));
+DuplicateKey ReportKey(const ReportErrorMessage& error, const KnownKey* known) {
+  std::optional<std::size_t> lines;
+  if (error.StackTrace) lines = error.StackTrace->size();
+  const std::string_view message = error.Message ? std::string_view(*error.Message) : std::string_view();
+  if (known && lines == known->lines && message == known->message) return known->key;
+  return KeyOf(message, lines);
+}
+
+// The request of a report, its address checked and its form encoded. Throws the failure
+// that ends sending for the run.
+platform::PreparedPost PrepareRequest(std::string report, const SendSettings& settings) {
+  const std::string& address = settings.serverUrl;
+  const std::optional<std::string> url = platform::Url::NormalisedAbsolute(address);
+  if (!url)
+    throw engine::Exception("UriFormatException", "System.UriFormatException",
+                            "Invalid URI: the reporting server address is not an absolute http(s) address: \"" +
+                                address + "\"");
+  platform::HttpRequest request;
+  request.url = *url;
+  request.fields.push_back({"report", std::move(report)});
+  request.fields.push_back({"api_key", *settings.apiKey});
+  return platform::Http::PrepareForm(std::move(request));
 }
 
 std::shared_ptr<ReportMessage> BuildFromLog(const std::string& message, const std::string& stackTrace,
                                             std::shared_ptr<ReportTags> tags,
                                             std::shared_ptr<ReportCustomData> customData) {
+  // One copy of the entry's texts: the trace is parsed from it and then moved into the report.
+  std::optional<std::string> text(message);
+  std::optional<std::string> trace(stackTrace);
   return ReportMessageBuilder::New()
       .SetEnvironmentDetails()
       .SetBundleIdentifier()
       .SetMachineName(engine::SystemInfo::deviceName())
-      .SetExceptionDetails(message, stackTrace)
+      .SetExceptionDetails(std::move(text), trace)
       .SetVersion(engine::Application::version())
       .SetTags(std::move(tags))
       .SetCustomData(std::move(customData))
-      .SetStackTraceString(stackTrace)
+      .SetStackTraceString(std::move(trace))
       .Build();
 }
 
@@ -119,9 +233,12 @@ void ReportingService::Core::OnLogMessage(const std::string& message, const std:
   InsideService inside;
   // A failure here must not escape into the code that merely logged an error.
   try {
+    const SendSettings settings = SendSettings::Current();
     // A repeat is told from the entry's text before anything is built for it.
-    if (AlreadyReported(LogDuplicateKey(message, stackTrace))) return;
-    Send(BuildFromLog(message, stackTrace, nullptr, nullptr));
+    const std::size_t lines = ReportErrorMessage::LogStackTraceLineCount(stackTrace);
+    const KnownKey known{message, lines, KeyOf(message, lines)};
+    if (AlreadyReported(known.key, settings)) return;
+    Send(BuildFromLog(message, stackTrace, nullptr, nullptr), settings, &known);
   } catch (...) {
   }
 }
@@ -145,9 +262,15 @@ void ReportingService::Core::OnLogEntry(const std::shared_ptr<Core>& self, const
   {
     InsideService inside;
     try {
-      std::lock_guard lock(mutex);
-      if (!owner || _isSending) return;
-      if (!ValidateApiKey(ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey())) return;
+      const SendSettings settings = SendSettings::Current();
+      {
+        std::lock_guard lock(mutex);
+        if (!owner || _isSending) return;
+      }
+      if (!settings.HasApiKey()) {
+        engine::Debug::LogWarning(kMissingKeyWarning);
+        return;
+      }
     } catch (...) {
       return;
     }
@@ -157,54 +280,77 @@ void ReportingService::Core::OnLogEntry(const std::shared_ptr<Core>& self, const
 
 // True only where Send would refuse the report as a repeat and do nothing else: a missing
 // API key is left to Send, which warns about it.
-bool ReportingService::Core::AlreadyReported(const std::string& key) {
-  std::optional<std::string> apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
-  if (!apiKey || apiKey->empty()) return false;
-  std::lock_guard lock(mutex);
-  return _prevouslyReported.contains(key);
+bool ReportingService::Core::AlreadyReported(const DuplicateKey& key, const SendSettings& settings) {
+  if (!settings.HasApiKey()) return false;
+  return _prevouslyReported.Contains(key);
 }
 
-bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage) {
-  std::optional<std::string> apiKey;
+bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings,
+                                  const KnownKey* known) {
+  // A report without an error record has nothing to tell duplicates apart by; it is not sent.
+  const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
+  ReportedKeys::Entry key;
+  if (error) key = ReportedKeys::MakeEntry(ReportKey(*error, known));
+  bool warn = false;
   {
     std::lock_guard lock(mutex);
     if (!owner) return false;
     if (_isSending) return false;
-
-    apiKey = ToolkitLibrarySettings::Instance()->ApplicationSettings().ApiKey();
-    if (!ValidateApiKey(apiKey)) return false;
-
-    // A report without an error record has nothing to tell duplicates apart by; it is not sent.
-    const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
-    if (!error) return false;
-    std::string key = DuplicateKey(error->Message.value_or(""), error->StackTrace);
-    if (!_prevouslyReported.insert(std::move(key)).second) return false;
-
-    if (!OnSendingMessage(reportMessage)) return false;
+    if (!settings.HasApiKey()) {
+      warn = true;
+    } else {
+      if (!key) return false;
+      if (!_prevouslyReported.Insert(std::move(key))) return false;
+      if (!OnSendingMessage(reportMessage)) return false;
+    }
   }
-
-  // The report is this thread's own by now: writing it out holds up no other thread that logs.
-  std::string json;
-  try {
-    json = ToolkitJson::ToJson(*reportMessage);
-  } catch (const std::exception& failure) {
-    LogFailure(failure);
+  if (warn) {
+    engine::Debug::LogWarning(kMissingKeyWarning);
     return false;
   }
 
-  std::lock_guard lock(mutex);
-  // A send that failed meanwhile on another thread ends sending for the run, as it would
-  // have had it come first.
-  if (!owner || _isSending) return false;
-  _isSending = true;
-  SendWebRequest(json, *apiKey);
-  return true;
-}
+  // The report is this thread's own by now: writing it out and preparing its request hold
+  // up no other thread that logs.
+  std::optional<platform::PreparedPost> post;
+  std::exception_ptr failure;
+  try {
+    std::string json = ToolkitJson::ToJson(*reportMessage);
+    try {
+      post.emplace(PrepareRequest(std::move(json), settings));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } catch (const std::exception& writing) {
+    LogFailure(writing);
+    return false;
+  }
 
-bool ReportingService::Core::ValidateApiKey(const std::optional<std::string>& apiKey) {
-  if (apiKey && !apiKey->empty()) return true;
-  engine::Debug::LogWarning(kMissingKeyWarning);
-  return false;
+  {
+    std::lock_guard lock(mutex);
+    // A send that failed meanwhile on another thread ends sending for the run, as it would
+    // have had it come first.
+    if (!owner || _isSending) return false;
+    // Set until the request has been started: a failure leaves it set, and no further
+    // report is sent in this run.
+    _isSending = true;
+    if (!failure) {
+      try {
+        platform::Http::Enqueue(std::move(*post));
+        _isSending = false;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+  }
+  platform::Http::WakeWorker();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      LogFailure(e);
+    }
+  }
+  return true;
 }
 
 bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& message) {
@@ -215,26 +361,6 @@ bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& me
   if (args.Cancel || !args.Message) return false;
   message = args.Message;
   return true;
-}
-
-void ReportingService::Core::SendWebRequest(const std::string& message, const std::string& apiKey) {
-  try {
-    std::vector<platform::HttpField> form{{"report", message}, {"api_key", apiKey}};
-    const std::string address = ToolkitLibrarySettings::Instance()->ReportingSettings().ServerURL();
-    std::optional<platform::Url> url = platform::Url::TryParseAbsolute(address);
-    if (!url)
-      throw engine::Exception("UriFormatException", "System.UriFormatException",
-                              "Invalid URI: the reporting server address is not an absolute http(s) address: \"" +
-                                  address + "\"");
-    platform::HttpRequest request;
-    request.url = url->ToString();
-    request.fields = std::move(form);
-    platform::Http::PostFormAndForget(std::move(request));
-    _isSending = false;
-  } catch (const std::exception& failure) {
-    // _isSending stays set: no further report is sent in this run.
-    LogFailure(failure);
-  }
 }
 
 ReportingService::ReportingService() : core_(std::make_shared<Core>()) { core_->owner = this; }
@@ -264,7 +390,7 @@ void ReportingService::Initialise() {
 bool ReportingService::Send(const engine::Exception& exception) {
   if (t_insideService > 0) return false;
   InsideService inside;
-  return core_->Send(BuildFromException(exception, nullptr, nullptr));
+  return core_->Send(BuildFromException(exception, nullptr, nullptr), SendSettings::Current());
 }
 
 ReportingService::SendingMessageEvent& ReportingService::SendingMessage() {

@@ -31,6 +31,10 @@ const std::string& ToolkitLibrarySettings::Version() { return Package().Version(
 std::string ToolkitLibrarySettings::PersistentDataPath() { return Package().GetPersistentDataPath(); }
 
 std::shared_ptr<ToolkitLibrarySettings> ToolkitLibrarySettings::GetSharedInstanceInternal(bool throwError) {
+  {
+    std::shared_lock lock(_sharedLock);
+    if (_sharedInstance && !_sharedInstance->IsDestroyed()) return _sharedInstance;
+  }
   std::lock_guard lock(_sharedLock);
   if (_sharedInstance && !_sharedInstance->IsDestroyed()) return _sharedInstance;
   auto loaded = engine::Resources::Load<ToolkitLibrarySettings>(DefaultSettingsAssetName);

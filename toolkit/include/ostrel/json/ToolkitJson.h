@@ -119,8 +119,17 @@ std::string DescribeKind(const Json& j);
 [[noreturn]] void Fail(std::string_view path, std::string_view expected, const Json& got);
 double WidenFloat(float f);
 
+// The compact writer's pieces, appending to one text: a string as a JSON literal (escaped as
+// nlohmann's dump escapes it, bad UTF-8 replaced by U+FFFD), a double in the toolkit's form,
+// and a whole tree.
+void AppendQuoted(std::string& out, std::string_view s);
+void AppendNumber(std::string& out, double d);
+void AppendTree(std::string& out, const Json& j);
+
 template <class T>
 void Write(Json& out, const T& v);
+template <class T>
+void Emit(std::string& out, const T& v);
 template <class T>
 void Read(const Json& in, T& v, const std::string& path);
 
@@ -196,6 +205,95 @@ void Write(Json& out, const T& v) {
     out = Json(v);
   } else {
     static_assert(sizeof(D) == 0, "declare Fields() or specialise JsonAdapter for this type");
+  }
+}
+
+// Records are written straight to text only when no two of their fields share a key: the
+// tree would keep one of them, in the first one's place.
+template <class T>
+consteval bool FieldNamesDistinct() {
+  constexpr auto fields = T::Fields();
+  constexpr std::size_t n = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
+  std::array<std::string_view, n> names{};
+  std::size_t i = 0;
+  std::apply([&](const auto&... f) { ((names[i++] = f.name), ...); }, fields);
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b)
+      if (names[a] == names[b]) return false;
+  return true;
+}
+template <class T>
+concept DistinctFieldRecord = JsonRecord<T> && FieldNamesDistinct<T>();
+
+// Maps whose keys are distinct texts come out in their own order, as the tree would keep them.
+template <class T>
+concept UniqueTextKeyMap = MapLike<T> && std::is_same_v<typename T::key_type, std::string> &&
+                           requires(T m, typename T::value_type e) { m.insert(e).second; };
+
+// The same text Write's tree would give, without building the tree: records, optionals,
+// pointers, lists and maps are written as they are walked; kinds whose text comes from a
+// tree (adapters, JSON values, nlohmann's own conversions) still go through one.
+template <class T>
+void Emit(std::string& out, const T& v) {
+  using D = std::remove_cvref_t<T>;
+  if constexpr (HasJsonAdapter<D>) {
+    Json j;
+    JsonAdapter<D>::Write(j, v);
+    AppendTree(out, j);
+  } else if constexpr (std::is_same_v<D, Json>) {
+    AppendTree(out, v);
+  } else if constexpr (std::is_same_v<D, nlohmann::json>) {
+    AppendTree(out, Json::parse(v.dump()));
+  } else if constexpr (std::is_same_v<D, bool>) {
+    out += v ? "true" : "false";
+  } else if constexpr (std::is_integral_v<D>) {
+    AppendTree(out, Json(v));
+  } else if constexpr (std::is_same_v<D, float>) {
+    AppendNumber(out, WidenFloat(v));
+  } else if constexpr (std::is_floating_point_v<D>) {
+    AppendNumber(out, static_cast<double>(v));
+  } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
+    if constexpr (std::is_pointer_v<D>) {
+      if (v == nullptr) { out += "null"; return; }
+    }
+    AppendQuoted(out, std::string_view(v));
+  } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+    out += "null";
+  } else if constexpr (OptionalLike<D> || IsSharedPtr<D>::value) {
+    if (v) Emit(out, *v); else out += "null";
+  } else if constexpr (std::is_enum_v<D>) {
+    Emit(out, static_cast<std::underlying_type_t<D>>(v));
+  } else if constexpr (DistinctFieldRecord<D>) {
+    out += '{';
+    bool first = true;
+    std::apply([&](const auto&... f) {
+      ((out += first ? "" : ",", first = false, AppendQuoted(out, f.name), out += ':', Emit(out, v.*(f.member))), ...);
+    }, D::Fields());
+    out += '}';
+  } else if constexpr (UniqueTextKeyMap<D>) {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, val] : v) {
+      if (!first) out += ',';
+      first = false;
+      AppendQuoted(out, k);
+      out += ':';
+      Emit(out, val);
+    }
+    out += '}';
+  } else if constexpr (SequenceLike<D>) {
+    out += '[';
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) out += ',';
+      first = false;
+      Emit(out, e);
+    }
+    out += ']';
+  } else {
+    Json j;
+    Write(j, v);
+    AppendTree(out, j);
   }
 }
 
@@ -299,7 +397,11 @@ void Read(const Json& in, T& v, const std::string& path) {
 struct ToolkitJson {
   /// Serialises any supported value to compact JSON text.
   template <class T>
-  static std::string ToJson(const T& jsonObject) { return ToJsonString(ToJsonValue(jsonObject)); }
+  static std::string ToJson(const T& jsonObject) {
+    std::string out;
+    detail::Emit(out, jsonObject);
+    return out;
+  }
 
   /// Parses into the generic JSON tree. Throws JsonException when the text is not JSON.
   static Json FromJson(std::string_view jsonString);

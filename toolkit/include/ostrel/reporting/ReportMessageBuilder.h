@@ -25,6 +25,8 @@ class ReportMessageBuilder final : public IReportBuilder {
   ReportMessageBuilder& SetTags(std::shared_ptr<ReportTags> tags) override;
   ReportMessageBuilder& SetUser(std::shared_ptr<ReportIdentifierMessage> user) override;
   ReportMessageBuilder& SetStackTraceString(const std::optional<std::string>& stacktrace) override;
+  /// The same, taking the caller's text over instead of copying it.
+  ReportMessageBuilder& SetStackTraceString(std::optional<std::string>&& stacktrace);
 
  private:
   ReportMessageBuilder() : message_(std::make_shared<ReportMessage>()) {}

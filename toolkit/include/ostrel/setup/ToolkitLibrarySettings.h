@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -122,8 +123,9 @@ class ToolkitLibrarySettings : public platform::SettingsObject {
   Ostrel::ToolkitLibrary::ReportingSettings _reportingSettings;
   Ostrel::ToolkitLibrary::UtilitySettings _utilitySettings;
 
-  /// Read from the reporting thread while the main thread may replace it: guarded.
-  static inline std::mutex _sharedLock;
+  /// Read from every thread that reports an error while the main thread may replace it:
+  /// guarded, readers sharing the lock.
+  static inline std::shared_mutex _sharedLock;
   static inline std::shared_ptr<ToolkitLibrarySettings> _sharedInstance;
 };
 
