@@ -66,7 +66,9 @@ TEST(StackTrace, LogShapeStartsAtTheCallerWithClassMethodAndLine) {
   EXPECT_EQ(top.rfind("VantorGames.GameManager:KillPlayer () (at ", 0), 0u) << top;
   EXPECT_NE(top.find("LogTest.cpp:"), std::string::npos) << top;
   EXPECT_EQ(top.back(), ')');
-  for (auto& l : lines) EXPECT_EQ(l.find("boost"), std::string::npos) << "capture machinery leaked: " << l;
+  for (auto& l : lines)
+    for (const char* machinery : {"boost", "engine.detail", "CapturedStack", "CaptureLogStackTrace"})
+      EXPECT_EQ(l.find(machinery), std::string::npos) << "capture machinery leaked: " << l;
 }
 
 // A report must not carry the build machine's folders, and a routine's frame is the
