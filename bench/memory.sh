@@ -22,10 +22,12 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}'; }
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
-# peak KB of one run of the command after the first argument (the data dir is made fresh)
+# Peak KB of one run of the command, /usr/bin/time inside any wrapper (xvfb-run) so that it
+# measures the program itself; the data dir is made fresh each time.
+wrap=()
 peak() {
   rm -rf "$tmp/data"
-  /usr/bin/time -o "$tmp/peak" -f %M "$@" >/dev/null 2>&1 || true
+  "${wrap[@]}" /usr/bin/time -o "$tmp/peak" -f %M "$@" >/dev/null 2>&1 || true
   tail -1 "$tmp/peak"
 }
 median_of() { for ((i = 0; i < runs; ++i)); do peak "$@"; done | median; }
@@ -33,9 +35,8 @@ median_of() { for ((i = 0; i < runs; ++i)); do peak "$@"; done | median; }
 headless() { median_of "$1" --headless --autoplay 3 --seed 1 --data-dir "$tmp/data" "${settings[@]}" "${@:2}"; }
 printf 'until window MainMenu 60\nbot on\nclick Start_OnClick\nframes 900\nquit\n' > "$tmp/run.script"
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
-xvfb() { xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "$cores" "$@"; }
 window() {
-  median_of xvfb "$1" --data-dir "$tmp/data" --seed 1 --consent not-required --size 1280x720 "${settings[@]}" \
+  median_of "$1" --data-dir "$tmp/data" --seed 1 --consent not-required --size 1280x720 "${settings[@]}" \
     --script "$tmp/run.script"
 }
 
@@ -52,8 +53,10 @@ hall() { headless "$1"; }
 row "headless, 10,000 frames" h10k
 row "headless, the bot's three runs" hall
 if [ "${LUNDER_BENCH_WINDOW:-1}" != 0 ]; then
+  wrap=(xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "$cores")
+  b=
   if [ -x "$bare" ]; then
-    b=$(median_of xvfb "$bare" --benchmark_filter=BareClearAndSwap)
+    b=$(median_of "$bare" --benchmark_filter=BareClearAndSwap)
     echo "bare SDL + OpenGL window            $(mib "$b") (bench_frame_times)"
   fi
   printf '%-34s' "window, menu + 900 frames"
