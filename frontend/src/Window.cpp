@@ -141,6 +141,7 @@ struct Painter {
     if (const char* env = std::getenv("LUNDER_QUALITY")) q = std::string(env) == "software" ? Quality::Software : Quality::High;
     scene.SetQuality(q);
     if (!(atlas.Init() && ui.Init() && scene.Init())) return false;
+    gl::ReleaseShaderCompiler();  // every program the frames use is built
     if (const char* env = std::getenv("LUNDER_RENDER_SCALE")) {
       scene.SetRenderScale(static_cast<float>(std::atof(env)));
     } else if (q == Quality::Software) {

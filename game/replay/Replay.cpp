@@ -7,11 +7,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "game/general/CreditWallet.h"
@@ -264,7 +266,6 @@ void WriteFrames(Writer& w, const Replay& r) {
 void ReadFrames(Reader& rd, Replay& r) {
   const std::uint64_t n = rd.Count();
   r.frameTimes.reserve(n);
-  r.inputs.reserve(n);
   std::uint32_t lastTime = 0;
   std::int64_t lastTicks = 0;
   engine::InputFrame last;
@@ -360,6 +361,25 @@ void Fnv(std::uint64_t& h, std::string_view s) {
 }
 
 }  // namespace
+
+// A new input is kept only when the file would tell it from the one before: the pointer is
+// compared bit for bit, as it is written, so -0 and 0 stay apart.
+void InputTrack::push_back(const engine::InputFrame& input) {
+  const auto same = [&](const engine::InputFrame& last) {
+    return input.keys == last.keys && input.mouse == last.mouse && input.touches == last.touches &&
+           Bits(input.mousePosition.x) == Bits(last.mousePosition.x) &&
+           Bits(input.mousePosition.y) == Bits(last.mousePosition.y) && input.buttons == last.buttons;
+  };
+  if (changes_.empty() || !same(changes_.back().input)) changes_.push_back({frames_, input});
+  ++frames_;
+}
+
+const engine::InputFrame& InputTrack::operator[](std::size_t frame) const {
+  // The last change at or before the frame.
+  const auto after = std::upper_bound(changes_.begin(), changes_.end(), frame,
+                                      [](std::size_t f, const Change& c) { return f < c.from; });
+  return std::prev(after)->input;
+}
 
 std::string BuildStamp() { return std::string("lunder " LUNDER_VERSION " ") + LUNDER_BUILD_ID; }
 

@@ -5,6 +5,7 @@
 // Files are stamped with the build and the product catalogue that made them and refused by
 // any other, so a replay is never played wrong.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,12 +65,35 @@ struct Summary {
   std::uint64_t seed = 0;    // the process seed the run was played under
 };
 
+// What each frame latched, kept as the frames where the input changed: a run holds it still for
+// many frames at a time, and a whole input state is a couple of hundred bytes. Reads like a
+// vector of one input per frame.
+class InputTrack {
+ public:
+  std::size_t size() const { return frames_; }
+  bool empty() const { return frames_ == 0; }
+  // The input of frame `frame` (< size()); stays valid until the track is changed.
+  const engine::InputFrame& operator[](std::size_t frame) const;
+  void push_back(const engine::InputFrame& input);
+  void clear() { changes_.clear(), frames_ = 0; }
+  // Frames with an input of their own, not the same as the frame before.
+  std::size_t changes() const { return changes_.size(); }
+
+ private:
+  struct Change {
+    std::size_t from;  // first frame with this input
+    engine::InputFrame input;
+  };
+  std::vector<Change> changes_;
+  std::size_t frames_ = 0;
+};
+
 struct Replay {
   std::string build;              // BuildStamp() of the build that recorded it
   std::uint64_t catalogue = 0;    // CatalogueStamp() when it was recorded
   StartState start;
   std::vector<float> frameTimes;  // unscaled seconds handed to each frame
-  std::vector<engine::InputFrame> inputs;  // what each frame latched
+  InputTrack inputs;              // what each frame latched
   std::vector<Event> events;
   Summary summary;
 };

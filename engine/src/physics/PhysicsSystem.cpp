@@ -89,8 +89,18 @@ std::unique_ptr<btBoxShape> MakeBox(Vector3 half) {
 
 // --- Impl ------------------------------------------------------------------------------
 
+// Bullet's default pools (4096 contact manifolds and as many pair algorithms, some 4 MB built
+// up front) are sized for scenes of thousands of bodies; a scene here has tens. Past its pool
+// Bullet takes what it needs from the heap, so only the memory changes, never a contact.
+static btDefaultCollisionConstructionInfo SmallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 PhysicsSystem::Impl::Impl(PhysicsSystem& o)
-    : owner(o), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+    : owner(o), config(SmallPools()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
   filter.impl = this;
   world.getPairCache()->setOverlapFilterCallback(&filter);
   dispatcher.setNearCallback(&NearCallback);

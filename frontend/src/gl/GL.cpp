@@ -63,6 +63,20 @@ GLuint BuildProgram(std::string_view name, std::string_view vertexSource, std::s
   return p;
 }
 
+void ReleaseShaderCompiler() {
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  bool has = major > 4 || (major == 4 && minor >= 1);
+  GLint extensions = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+  for (GLint i = 0; i < extensions && !has; ++i) {
+    const auto* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    has = e && std::string_view(e) == "GL_ARB_ES2_compatibility";
+  }
+  if (has) glReleaseShaderCompiler();
+}
+
 void CountDraw() { ++g_draws; }
 int DrawsThisFrame() { return g_draws; }
 void ResetDrawCount() { g_draws = 0; }

@@ -16,6 +16,11 @@ namespace frontend::gl {
 // missing pass instead of a crash.
 GLuint BuildProgram(std::string_view name, std::string_view vertexSource, std::string_view fragmentSource);
 
+// Lets the driver free its shader compiler once the programs are built (Mesa keeps the
+// compiler's built-in functions, megabytes, for the context's life otherwise); a later build
+// brings it back. Only where the context has the call (OpenGL 4.1, or ES2 compatibility).
+void ReleaseShaderCompiler();
+
 inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
 // Counts the draw calls of a frame, for the frame statistics.

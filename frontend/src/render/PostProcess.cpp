@@ -96,12 +96,23 @@ PostProcess::~PostProcess() {
 
 bool PostProcess::Init() {
   glGenVertexArrays(1, &vao_);
+  copyProgram_ = gl::BuildProgram("copy", kFullscreenVertex, kCopyFragment);
+  return copyProgram_ && (plain_ || BuildGlowPrograms());
+}
+
+bool PostProcess::BuildGlowPrograms() {
+  if (composeProgram_) return true;
   downProgram_ = gl::BuildProgram("glow-down", kFullscreenVertex, kDownFragment);
   blurProgram_ = gl::BuildProgram("glow-blur", kFullscreenVertex, kBlurFragment);
   combineProgram_ = gl::BuildProgram("glow-combine", kFullscreenVertex, kCombineFragment);
   composeProgram_ = gl::BuildProgram("compose", kFullscreenVertex, kComposeFragment);
-  copyProgram_ = gl::BuildProgram("copy", kFullscreenVertex, kCopyFragment);
-  if (!downProgram_ || !blurProgram_ || !combineProgram_ || !composeProgram_ || !copyProgram_) return false;
+  if (!downProgram_ || !blurProgram_ || !combineProgram_ || !composeProgram_) {
+    for (GLuint* p : {&downProgram_, &blurProgram_, &combineProgram_, &composeProgram_}) {
+      if (*p) glDeleteProgram(*p);
+      *p = 0;
+    }
+    return false;
+  }
   uDownTexel_ = gl::Uniform(downProgram_, "uTexel");
   uSkyBottom_ = gl::Uniform(composeProgram_, "uSkyBottom");
   uSkyHorizon_ = gl::Uniform(composeProgram_, "uSkyHorizon");
@@ -115,6 +126,12 @@ bool PostProcess::Init() {
   glUniform1i(gl::Uniform(combineProgram_, "uFar"), 1);
   glUseProgram(0);
   return true;
+}
+
+void PostProcess::SetPlain(bool on) {
+  if (on == plain_) return;
+  plain_ = on;
+  FreeAll();  // the targets are made again, with or without the glow's
 }
 
 void PostProcess::DrawFullscreen() {
@@ -158,7 +175,7 @@ void PostProcess::FreeAll() {
 }
 
 bool PostProcess::BeginScene(int width, int height) {
-  if (!composeProgram_) return false;
+  if (!copyProgram_ || (!plain_ && !BuildGlowPrograms())) return false;
   if (width != width_ || height != height_) {
     FreeAll();
     width_ = width;
@@ -173,18 +190,19 @@ bool PostProcess::BeginScene(int width, int height) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     };
     colourTexture(colorTex_);
-    colourTexture(glowTex_);
+    if (!plain_) colourTexture(glowTex_);
     glGenRenderbuffers(1, &depthRb_);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glGenFramebuffers(1, &sceneFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, glowTex_, 0);
+    if (!plain_) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, glowTex_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     ok_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    ok_ = ok_ && MakeTarget(quarter_, width / 4, height / 4) && MakeTarget(quarterTmp_, width / 4, height / 4) &&
-          MakeTarget(eighth_, width / 8, height / 8) && MakeTarget(eighthTmp_, width / 8, height / 8);
+    ok_ = ok_ && (plain_ || (MakeTarget(quarter_, width / 4, height / 4) &&
+                             MakeTarget(quarterTmp_, width / 4, height / 4) && MakeTarget(eighth_, width / 8, height / 8) &&
+                             MakeTarget(eighthTmp_, width / 8, height / 8)));
     if (!ok_) {
       engine::Debug::LogWarning("Window: offscreen targets refused; drawing without glow");
       glBindFramebuffer(GL_FRAMEBUFFER, 0);

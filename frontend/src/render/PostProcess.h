@@ -31,8 +31,9 @@ class PostProcess {
   void Compose(int windowWidth, int windowHeight);
   bool available() const { return ok_; }
   // Plain: the arena draws colour only and is copied to the window as it is (no glow, no
-  // sky), for renderers that cannot afford the glow passes.
-  void SetPlain(bool on) { plain_ = on; }
+  // sky), for renderers that cannot afford the glow passes. A plain arena has no glow
+  // buffer, targets or programs: a software renderer keeps them in the process's memory.
+  void SetPlain(bool on);
   bool plain() const { return plain_; }
 
   // A fullscreen triangle for any pass.
@@ -46,6 +47,7 @@ class PostProcess {
   bool MakeTarget(Target& t, int w, int h);
   void FreeTarget(Target& t);
   void FreeAll();
+  bool BuildGlowPrograms();
   void Blur(Target& src, Target& tmp);
 
   bool ok_ = false;

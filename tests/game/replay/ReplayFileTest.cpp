@@ -1,10 +1,11 @@
 // The replay file: what goes in comes out, another build's or catalogue's replay and a
 // damaged file are refused with a reason, an hour of windowed play stays well under a
-// megabyte, and ordinals read right.
+// megabyte, inputs are kept only where they change, and ordinals read right.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "engine/Device.h"
 #include "game/general/CreditWallet.h"
@@ -78,6 +79,41 @@ TEST_F(ReplayFileTest, WhatIsWrittenIsReadBack) {
   EXPECT_TRUE(b.events[1].on && b.events[1].duringFrame);
   EXPECT_EQ(b.summary.loops, 12);
   EXPECT_EQ(b.summary.finishedAtMs, 1766600000000);
+}
+
+// The frames of a track are the frames pushed, while only the changes are kept: a pointer
+// that goes from 0 to -0, or a button named but up, is a change, as the file tells them apart.
+TEST_F(ReplayFileTest, InputsAreKeptOnlyWhereTheyChange) {
+  std::vector<engine::InputFrame> frames(40);
+  const auto space = static_cast<std::size_t>(engine::KeyCode::Space);
+  for (std::size_t i = 10; i < 14; ++i) frames[i].keys[space] = true;
+  frames[20].mousePosition.x = -0.f;
+  frames[21].mousePosition.x = -0.f;
+  for (std::size_t i = 25; i < 30; ++i) frames[i].buttons["Fire1"] = false;
+  frames[30].buttons["Fire1"] = true;
+  frames[35].touches = 2;
+  InputTrack track;
+  for (const auto& f : frames) track.push_back(f);
+  ASSERT_EQ(track.size(), frames.size());
+  // 0, 10, 14, 20, 22, 25, 30, 31, 35, 36.
+  EXPECT_EQ(track.changes(), 10u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_TRUE(track[i] == frames[i]) << i;
+    EXPECT_EQ(std::signbit(track[i].mousePosition.x), std::signbit(frames[i].mousePosition.x)) << i;
+  }
+
+  Replay r = Sample(frames.size(), false);
+  r.inputs = track;
+  const Decoded d = Decode(Encode(r));
+  ASSERT_TRUE(d.replay) << d.error;
+  ASSERT_EQ(d.replay->inputs.size(), frames.size());
+  EXPECT_EQ(d.replay->inputs.changes(), 10u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_TRUE(d.replay->inputs[i] == frames[i]) << i;
+    EXPECT_EQ(std::signbit(d.replay->inputs[i].mousePosition.x), std::signbit(frames[i].mousePosition.x)) << i;
+  }
+  track.clear();
+  EXPECT_TRUE(track.empty());
 }
 
 TEST_F(ReplayFileTest, AnotherBuildAnotherCatalogueOrADamagedFileIsRefused) {
