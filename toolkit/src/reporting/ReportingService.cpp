@@ -102,6 +102,13 @@ struct KnownKey {
   DuplicateKey key;
 };
 
+// A report written out and its request prepared, or what went wrong on the way.
+struct ReadyReport {
+  std::optional<platform::PreparedPost> post;
+  std::exception_ptr writing;   // writing the JSON failed: the report is dropped
+  std::exception_ptr starting;  // preparing the request failed: sending ends for the run
+};
+
 // The settings a report is sent with, read once for it.
 struct SendSettings {
   std::optional<std::string> apiKey;
@@ -134,6 +141,7 @@ struct ReportingService::Core {
 
  private:
   bool OnSendingMessage(std::shared_ptr<ReportMessage>& message);
+  void HandOff(ReadyReport& ready);
 };
 
 namespace {
@@ -246,13 +254,53 @@ bool ReportingService::Core::AlreadyReported(const DuplicateKey& key, const Send
   return _prevouslyReported.Contains(key);
 }
 
+namespace {
+
+ReadyReport MakeReady(const ReportMessage& report, const SendSettings& settings) {
+  ReadyReport ready;
+  try {
+    std::string json = ToolkitJson::ToJson(report);
+    try {
+      ready.post.emplace(PrepareRequest(std::move(json), settings));
+    } catch (...) {
+      ready.starting = std::current_exception();
+    }
+  } catch (...) {
+    ready.writing = std::current_exception();
+  }
+  return ready;
+}
+
+// Logs a failure the service met; one that is not a std::exception goes on to the caller.
+void LogFailure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    LogFailure(e);
+  }
+}
+
+}  // namespace
+
 bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings,
                                   const KnownKey* known) {
   // A report without an error record has nothing to tell duplicates apart by; it is not sent.
   const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
   ReportedKeys::Entry key;
   if (error) key = ReportedKeys::MakeEntry(ReportKey(*error, known));
+
+  // With no SendingMessage handler to change the report, it is written out and its request
+  // prepared before the lock, which is then taken once, for the screening and the hand-off
+  // together. (Work done for a report the screening then drops is only wasted.)
+  ReadyReport ready;
+  bool written = false;
+  if (error && settings.HasApiKey() && SendingMessage().Empty()) {
+    ready = MakeReady(*reportMessage, settings);
+    written = true;
+  }
+
   bool warn = false;
+  bool handOver = false;
   {
     std::lock_guard lock(mutex);
     if (!owner) return false;
@@ -262,61 +310,53 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, 
     } else {
       if (!key) return false;
       if (!_prevouslyReported.Insert(std::move(key))) return false;
-      if (!OnSendingMessage(reportMessage)) return false;
+      if (!SendingMessage().Empty()) {
+        if (!OnSendingMessage(reportMessage)) return false;
+        written = false;  // a handler may have changed it
+      } else if (written && !ready.writing) {
+        handOver = true;
+        HandOff(ready);
+      }
     }
   }
   if (warn) {
     engine::Debug::LogWarning(kMissingKeyWarning);
     return false;
   }
-
-  // The report is this thread's own by now: writing it out and preparing its request hold
-  // up no other thread that logs.
-  std::optional<platform::PreparedPost> post;
-  std::exception_ptr failure;
-  try {
-    std::string json = ToolkitJson::ToJson(*reportMessage);
-    try {
-      post.emplace(PrepareRequest(std::move(json), settings));
-    } catch (...) {
-      failure = std::current_exception();
+  if (!handOver) {
+    // The report is this thread's own by now: writing it out and preparing its request hold
+    // up no other thread that logs.
+    if (!written) ready = MakeReady(*reportMessage, settings);
+    if (ready.writing) {
+      LogFailure(ready.writing);
+      return false;
     }
-  } catch (const std::exception& writing) {
-    LogFailure(writing);
-    return false;
-  }
-
-  {
     std::lock_guard lock(mutex);
     // A send that failed meanwhile on another thread ends sending for the run, as it would
     // have had it come first.
     if (!owner || _isSending) return false;
-    // Set until the request has been started: a failure leaves it set, and no further
-    // report is sent in this run.
-    _isSending = true;
-    if (!failure) {
-      try {
-        platform::Http::Enqueue(std::move(*post));
-        _isSending = false;
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
+    HandOff(ready);
   }
   platform::Http::WakeWorker();
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      LogFailure(e);
-    }
-  }
+  if (ready.starting) LogFailure(ready.starting);
   return true;
+}
+
+// Under the lock. The sending flag is set until the request has been queued: a failure
+// leaves it set, and no further report is sent in this run.
+void ReportingService::Core::HandOff(ReadyReport& ready) {
+  _isSending = true;
+  if (ready.starting) return;
+  try {
+    platform::Http::Enqueue(std::move(*ready.post));
+    _isSending = false;
+  } catch (...) {
+    ready.starting = std::current_exception();
+  }
 }
 
 bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& message) {
   SendingMessageEvent& event = SendingMessage();
-  if (event.Empty()) return true;
   ReportSendingMessageEventArgs args(message);
   event.Raise(*owner, args);
   if (args.Cancel || !args.Message) return false;
