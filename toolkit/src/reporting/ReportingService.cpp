@@ -3,6 +3,7 @@
 #include "ostrel/reporting/ReportingService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -131,7 +132,10 @@ struct ReportingService::Core {
   std::mutex mutex;
   ReportingService* owner = nullptr;  // null once the service is gone
   bool _isSending = false;
-  ReportedKeys _prevouslyReported;  // inserted into under the lock only
+  // Set, under the lock, once nothing more can be sent: the service is gone or a send
+  // failed. Neither comes back, so a report may be turned away on it without the lock.
+  std::atomic<bool> ended{false};
+  ReportedKeys _prevouslyReported;
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
@@ -289,48 +293,33 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, 
   ReportedKeys::Entry key;
   if (error) key = ReportedKeys::MakeEntry(ReportKey(*error, known));
 
-  // With no SendingMessage handler to change the report, it is written out and its request
-  // prepared before the lock, which is then taken once, for the screening and the hand-off
-  // together. (Work done for a report the screening then drops is only wasted.)
-  ReadyReport ready;
-  bool written = false;
-  if (error && settings.HasApiKey() && SendingMessage().Empty()) {
-    ready = MakeReady(*reportMessage, settings);
-    written = true;
-  }
-
-  bool warn = false;
-  bool handOver = false;
-  {
-    std::lock_guard lock(mutex);
-    if (!owner) return false;
-    if (_isSending) return false;
-    if (!settings.HasApiKey()) {
-      warn = true;
-    } else {
-      if (!key) return false;
-      if (!_prevouslyReported.Insert(std::move(key))) return false;
-      if (!SendingMessage().Empty()) {
-        if (!OnSendingMessage(reportMessage)) return false;
-        written = false;  // a handler may have changed it
-      } else if (written && !ready.writing) {
-        handOver = true;
-        HandOff(ready);
-      }
-    }
-  }
-  if (warn) {
+  // The screening, in its order: nothing once sending has ended, then the API key, then the
+  // duplicate test. Once ended, sending never resumes, so a key recorded by a report that
+  // then finds sending ended changes no later decision: every report is turned away anyway.
+  if (ended.load()) return false;
+  if (!settings.HasApiKey()) {
     engine::Debug::LogWarning(kMissingKeyWarning);
     return false;
   }
-  if (!handOver) {
-    // The report is this thread's own by now: writing it out and preparing its request hold
-    // up no other thread that logs.
-    if (!written) ready = MakeReady(*reportMessage, settings);
-    if (ready.writing) {
-      LogFailure(ready.writing);
-      return false;
-    }
+  if (!key) return false;
+  if (!_prevouslyReported.Insert(std::move(key))) return false;
+
+  // SendingMessage handlers run one report at a time, under the lock; a handler added while
+  // a report is on its way may or may not see it, as it always could.
+  if (!SendingMessage().Empty()) {
+    std::lock_guard lock(mutex);
+    if (!owner || _isSending) return false;
+    if (!OnSendingMessage(reportMessage)) return false;
+  }
+
+  // The report is this thread's own by now: writing it out and preparing its request hold
+  // up no other thread that logs.
+  ReadyReport ready = MakeReady(*reportMessage, settings);
+  if (ready.writing) {
+    LogFailure(ready.writing);
+    return false;
+  }
+  {
     std::lock_guard lock(mutex);
     // A send that failed meanwhile on another thread ends sending for the run, as it would
     // have had it come first.
@@ -346,13 +335,15 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, 
 // leaves it set, and no further report is sent in this run.
 void ReportingService::Core::HandOff(ReadyReport& ready) {
   _isSending = true;
-  if (ready.starting) return;
-  try {
-    platform::Http::Enqueue(std::move(*ready.post));
-    _isSending = false;
-  } catch (...) {
-    ready.starting = std::current_exception();
+  if (!ready.starting) {
+    try {
+      platform::Http::Enqueue(std::move(*ready.post));
+      _isSending = false;
+    } catch (...) {
+      ready.starting = std::current_exception();
+    }
   }
+  if (_isSending) ended.store(true);
 }
 
 bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& message) {
@@ -373,6 +364,7 @@ void ReportingService::OnDestroy() {
   {
     std::lock_guard lock(core_->mutex);
     core_->owner = nullptr;
+    core_->ended.store(true);
     subscriptions.swap(core_->subscriptions);
   }
   for (engine::EventToken t : subscriptions) engine::Debug::logMessageReceived().Remove(t);
