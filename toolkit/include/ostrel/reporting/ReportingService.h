@@ -11,8 +11,8 @@
 /// others; the handlers and starting the request run under one lock, one report at a time.
 /// Anything the service itself causes to be logged while it works on a thread (a handler
 /// that logs an error, a failure it reports) is not turned into another report, so it can
-/// neither deadlock nor recurse. SendingMessage handlers therefore run under that lock: they must not wait for
-/// other threads that log errors.
+/// neither deadlock nor recurse. SendingMessage handlers therefore run under that lock: they
+/// must not wait for other threads that log errors.
 #pragma once
 #include <memory>
 #include <optional>
