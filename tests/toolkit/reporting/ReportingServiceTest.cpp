@@ -219,7 +219,7 @@ TEST_F(ReportingServiceTest, RelativeServerAddressLogsOneExceptionAndSendsNothin
 }
 
 // Once sending has ended, a report is turned away before its API key is looked at: no
-// warning about a missing key, as before the key was read outside the service's lock.
+// warning about a missing key.
 TEST_F(ReportingServiceTest, EndedSendingTurnsReportsAwayBeforeTheApiKeyIsLookedAt) {
   UseSettings("reporter/reportError", kKey);
   LogCapture log;
