@@ -3,10 +3,13 @@
 #include "platform/Http.h"
 
 #include <curl/curl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -139,7 +142,10 @@ class Worker {
     static Worker w;
     return w;
   }
-  ~Worker() { Stop(); }
+  ~Worker() {
+    Stop();
+    if (wakeFd_ >= 0) close(wakeFd_);
+  }
 
   // Queues the job; Wake() lets the worker see it. Until then it is taken at the worker's
   // next look at its queue (at most a second away).
@@ -158,8 +164,15 @@ class Worker {
     }
   }
 
+  // Takes no lock: the worker also waits on an event counter of its own, which lives as
+  // long as the worker does, so threads that queue posts never wait on each other here.
   void Wake() {
     if (!wakeDue_.exchange(false)) return;
+    if (wakeFd_ >= 0) {
+      const std::uint64_t one = 1;
+      (void)!write(wakeFd_, &one, sizeof one);
+      return;
+    }
     std::lock_guard lock(mutex_);
     if (multi_) curl_multi_wakeup(multi_);
   }
@@ -187,7 +200,7 @@ class Worker {
   }
 
  private:
-  Worker() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  Worker() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
   void Run() {
     CURLM* multi = curl_multi_init();
@@ -248,7 +261,13 @@ class Worker {
       // One count and one wake-up for all that finished this round: threads queueing posts
       // take the same lock.
       Retire(finished);
-      curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 100, nullptr);
+      curl_waitfd wake{wakeFd_, CURL_WAIT_POLLIN, 0};
+      curl_multi_poll(multi, wakeFd_ >= 0 ? &wake : nullptr, wakeFd_ >= 0 ? 1 : 0, running.empty() ? 1000 : 100,
+                      nullptr);
+      if (wake.revents & CURL_WAIT_POLLIN) {
+        std::uint64_t count = 0;
+        (void)!read(wakeFd_, &count, sizeof count);
+      }
     }
     {
       std::lock_guard lock(mutex_);
@@ -336,6 +355,7 @@ class Worker {
   bool stopping_ = false;
   std::atomic<int> inFlight_{0};
   std::atomic<bool> wakeDue_{false};
+  const int wakeFd_;  // an eventfd, or -1 when none could be made (curl's own wake-up then)
 };
 
 void TraceRequest(const HttpRequest& request) {

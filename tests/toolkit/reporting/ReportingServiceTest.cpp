@@ -239,6 +239,20 @@ TEST_F(ReportingServiceTest, RelativeServerAddressLogsOneExceptionAndSendsNothin
   EXPECT_EQ(log.Of(engine::LogType::Exception).size(), 1u);
 }
 
+// Once sending has ended, a report is turned away before its API key is looked at: no
+// warning about a missing key.
+TEST_F(ReportingServiceTest, EndedSendingTurnsReportsAwayBeforeTheApiKeyIsLookedAt) {
+  UseSettings("reporter/reportError", kKey);
+  LogCapture log;
+  Raise("ends sending", 1);
+  ASSERT_EQ(log.Of(engine::LogType::Exception).size(), 1u);
+  UseSettings(server_.Url("/reporter/reportError"), "");
+  Raise("no key now", 1);
+  EXPECT_FALSE(ReportingService::Instance()->Send(engine::Exception("nor here")));
+  EXPECT_TRUE(log.Of(engine::LogType::Warning).empty());
+  EXPECT_TRUE(Delivered().empty());
+}
+
 TEST_F(ReportingServiceTest, SendOfAnExceptionNeverThrownCarriesOnlyTheNoneLine) {
   engine::InvalidOperationException e("not thrown");
   (*e.Data())["where"] = "test";

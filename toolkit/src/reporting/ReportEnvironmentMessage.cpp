@@ -43,9 +43,11 @@ ReportEnvironmentMessage::ReportEnvironmentMessage() {
     }
     LoadedLevels = std::move(levels);
 
-    ResolutionWidth = engine::Screen::currentResolution().width;
-    ResolutionHeight = engine::Screen::currentResolution().height;
-    engine::Resolution mode = engine::Screen::currentResolution();
+    // One read of the display mode for all three: each read takes the screen's lock, which
+    // every thread that reports shares.
+    const engine::Resolution mode = engine::Screen::currentResolution();
+    ResolutionWidth = mode.width;
+    ResolutionHeight = mode.height;
     RefreshRate = static_cast<double>(mode.refreshRateNumerator) / mode.refreshRateDenominator;
 
     ShowCursor = engine::Screen::cursorVisible();

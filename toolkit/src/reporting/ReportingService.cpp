@@ -3,6 +3,7 @@
 #include "ostrel/reporting/ReportingService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -104,6 +105,13 @@ struct KnownKey {
   DuplicateKey key;
 };
 
+// A report written out and its request prepared, or what went wrong on the way.
+struct ReadyReport {
+  std::optional<platform::PreparedPost> post;
+  std::exception_ptr writing;   // writing the JSON failed: the report is dropped
+  std::exception_ptr starting;  // preparing the request failed: sending ends for the run
+};
+
 // The settings a report is sent with, read once for it.
 struct SendSettings {
   std::optional<std::string> apiKey;
@@ -126,7 +134,10 @@ struct ReportingService::Core {
   std::mutex mutex;
   ReportingService* owner = nullptr;  // null once the service is gone
   bool _isSending = false;
-  ReportedKeys _prevouslyReported;  // inserted into under the lock only
+  // Set, under the lock, once nothing more can be sent: the service is gone or a send
+  // failed. Neither comes back, so a report may be turned away on it without the lock.
+  std::atomic<bool> ended{false};
+  ReportedKeys _prevouslyReported;
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
@@ -138,6 +149,7 @@ struct ReportingService::Core {
 
  private:
   bool OnSendingMessage(std::shared_ptr<ReportMessage>& message);
+  void HandOff(ReadyReport& ready);
 };
 
 namespace {
@@ -285,77 +297,96 @@ bool ReportingService::Core::AlreadyReported(const DuplicateKey& key, const Send
   return _prevouslyReported.Contains(key);
 }
 
+namespace {
+
+ReadyReport MakeReady(const ReportMessage& report, const SendSettings& settings) {
+  ReadyReport ready;
+  try {
+    std::string json = ToolkitJson::ToJson(report);
+    try {
+      ready.post.emplace(PrepareRequest(std::move(json), settings));
+    } catch (...) {
+      ready.starting = std::current_exception();
+    }
+  } catch (...) {
+    ready.writing = std::current_exception();
+  }
+  return ready;
+}
+
+// Logs a failure the service met; one that is not a std::exception goes on to the caller.
+void LogFailure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    LogFailure(e);
+  }
+}
+
+}  // namespace
+
 bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings,
                                   const KnownKey* known) {
   // A report without an error record has nothing to tell duplicates apart by; it is not sent.
   const std::shared_ptr<ReportErrorMessage> error = reportMessage->Details->Error;
   ReportedKeys::Entry key;
   if (error) key = ReportedKeys::MakeEntry(ReportKey(*error, known));
-  bool warn = false;
-  {
-    std::lock_guard lock(mutex);
-    if (!owner) return false;
-    if (_isSending) return false;
-    if (!settings.HasApiKey()) {
-      warn = true;
-    } else {
-      if (!key) return false;
-      if (!_prevouslyReported.Insert(std::move(key))) return false;
-      if (!OnSendingMessage(reportMessage)) return false;
-    }
-  }
-  if (warn) {
+
+  // The screening, in its order: nothing once sending has ended, then the API key, then the
+  // duplicate test. Once ended, sending never resumes, so a key recorded by a report that
+  // then finds sending ended changes no later decision: every report is turned away anyway.
+  if (ended.load()) return false;
+  if (!settings.HasApiKey()) {
     engine::Debug::LogWarning(kMissingKeyWarning);
     return false;
+  }
+  if (!key) return false;
+  if (!_prevouslyReported.Insert(std::move(key))) return false;
+
+  // SendingMessage handlers run one report at a time, under the lock; a handler added while
+  // a report is on its way may or may not see it, as it always could.
+  if (!SendingMessage().Empty()) {
+    std::lock_guard lock(mutex);
+    if (!owner || _isSending) return false;
+    if (!OnSendingMessage(reportMessage)) return false;
   }
 
   // The report is this thread's own by now: writing it out and preparing its request hold
   // up no other thread that logs.
-  std::optional<platform::PreparedPost> post;
-  std::exception_ptr failure;
-  try {
-    std::string json = ToolkitJson::ToJson(*reportMessage);
-    try {
-      post.emplace(PrepareRequest(std::move(json), settings));
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  } catch (const std::exception& writing) {
-    LogFailure(writing);
+  ReadyReport ready = MakeReady(*reportMessage, settings);
+  if (ready.writing) {
+    LogFailure(ready.writing);
     return false;
   }
-
   {
     std::lock_guard lock(mutex);
     // A send that failed meanwhile on another thread ends sending for the run, as it would
     // have had it come first.
     if (!owner || _isSending) return false;
-    // Set until the request has been started: a failure leaves it set, and no further
-    // report is sent in this run.
-    _isSending = true;
-    if (!failure) {
-      try {
-        platform::Http::Enqueue(std::move(*post));
-        _isSending = false;
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
+    HandOff(ready);
   }
   platform::Http::WakeWorker();
-  if (failure) {
+  if (ready.starting) LogFailure(ready.starting);
+  return true;
+}
+
+// Under the lock. The sending flag is set until the request has been queued: a failure
+// leaves it set, and no further report is sent in this run.
+void ReportingService::Core::HandOff(ReadyReport& ready) {
+  _isSending = true;
+  if (!ready.starting) {
     try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      LogFailure(e);
+      platform::Http::Enqueue(std::move(*ready.post));
+      _isSending = false;
+    } catch (...) {
+      ready.starting = std::current_exception();
     }
   }
-  return true;
+  if (_isSending) ended.store(true);
 }
 
 bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& message) {
   SendingMessageEvent& event = SendingMessage();
-  if (event.Empty()) return true;
   ReportSendingMessageEventArgs args(message);
   event.Raise(*owner, args);
   if (args.Cancel || !args.Message) return false;
@@ -372,6 +403,7 @@ void ReportingService::OnDestroy() {
   {
     std::lock_guard lock(core_->mutex);
     core_->owner = nullptr;
+    core_->ended.store(true);
     subscriptions.swap(core_->subscriptions);
   }
   for (engine::EventToken t : subscriptions) engine::Debug::RemoveEntryHandler(t);

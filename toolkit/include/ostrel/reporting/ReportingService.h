@@ -6,13 +6,13 @@
 ///   ReportingService::SendingMessage().Add(
 ///       [](ReportingService&, ReportSendingMessageEventArgs& e) { e.Cancel = IsNoise(*e.Message); });
 ///
-/// Threads: log entries arrive on the thread that logged. Building a report, writing it out
-/// and preparing its request run on that thread in parallel with others; the duplicate test,
-/// the handlers and starting the request run under one lock, one report at a time. Anything the service
-/// itself causes to be logged while it works on a thread (a handler that logs an error, a
-/// failure it reports) is not turned into another report, so it can neither deadlock nor
-/// recurse. SendingMessage handlers therefore run under that lock: they must not wait for
-/// other threads that log errors.
+/// Threads: log entries arrive on the thread that logged. Building a report, its duplicate
+/// test, writing it out and preparing its request run on that thread in parallel with
+/// others; the handlers and starting the request run under one lock, one report at a time.
+/// Anything the service itself causes to be logged while it works on a thread (a handler
+/// that logs an error, a failure it reports) is not turned into another report, so it can
+/// neither deadlock nor recurse. SendingMessage handlers therefore run under that lock: they
+/// must not wait for other threads that log errors.
 #pragma once
 #include <memory>
 #include <optional>
