@@ -87,6 +87,9 @@ class World {
   // Changes whenever an object or a component is added to or removed from the world (not on
   // activation): a caller may keep a FindObjectsOfType(true) result while it stays the same.
   std::uint64_t structureVersion() const { return structureVersion_; }
+  // Changes with structureVersion and also whenever an object changes parent: a caller may
+  // keep what it found by walking parents and their components meanwhile.
+  std::uint64_t hierarchyVersion() const;
 
   // --- Scenes ----------------------------------------------------------------------
   // Unloads the current scene's objects (not the persistent ones) and builds the new one.
