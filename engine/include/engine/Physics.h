@@ -110,6 +110,10 @@ class Collider : public Component {
   friend class PhysicsSystem;
   PhysicsSystem* system_ = nullptr;  // set while registered
   bool isTrigger_ = false;
+  // attachedRigidbody as last found, with the hierarchy's and the bodies' versions then.
+  mutable Rigidbody* attachedCache_ = nullptr;
+  mutable std::uint64_t attachedHierarchy_ = 0, attachedBodies_ = 0;
+  mutable bool attachedKnown_ = false;
 };
 
 class BoxCollider final : public Collider {
@@ -126,6 +130,15 @@ class BoxCollider final : public Collider {
  private:
   Vector3 size_{1, 1, 1};
   Vector3 center_{};
+  // The world box as last computed, for the transform's pose version and the box then.
+  struct Known {
+    std::uint64_t pose = 0;
+    Vector3 size, center;
+    Vector3 worldCenter, half;
+    Quaternion rotation;
+  };
+  mutable Known known_;
+  mutable bool hasKnown_ = false;
 };
 
 // --- Rigid bodies ------------------------------------------------------------------------
@@ -275,6 +288,7 @@ class PhysicsSystem final : public EngineSystem {
 
  private:
   friend class Rigidbody;
+  friend class Collider;
   World& world_;
   std::unique_ptr<Impl> impl_;
   Vector3 gravity_{0, -9.81f, 0};

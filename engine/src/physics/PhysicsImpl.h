@@ -41,6 +41,10 @@ struct ColliderRec {
   Quaternion localRotation;
   // This step: the world box and how far it moved (what trigger sweeps cover).
   physics::Obb obb;
+  Vector3 obbExtents;  // obb.AabbExtents()
+  bool obbKnown = false;
+  Vector3 obbCenter, obbHalf;  // what obb was made from
+  Quaternion obbRotation;
   Vector3 move;
 };
 
@@ -81,6 +85,7 @@ struct PhysicsSystem::Impl {
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   std::unordered_map<const Collider*, ColliderRec*> colliderIndex;
   std::vector<std::unique_ptr<BodyRec>> bodies;
+  std::uint64_t bodyChanges = 0;  // a Rigidbody registered or left
 
   // Pairs overlapping (triggers) or touching (solids) after the last step, keyed by the
   // two colliders' instance ids.

@@ -2,6 +2,7 @@
 // trigger overlaps (our own exact, swept box tests) and solid contacts become notifications.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "PhysicsImpl.h"
 #include "engine/Debug.h"
@@ -31,6 +32,11 @@ Obb WorldObb(const Collider& c) {
   Quaternion rot;
   c.WorldBox(&center, &rot, &half);
   return Obb::From(center, rot, half);
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 bool Alive(const Ref<Collider>& r) {
@@ -362,7 +368,18 @@ void PhysicsSystem::Impl::Step(float dt) {
     b.knownRot = t.rotation();
   }
   for (auto& r : colliders) {
-    r->obb = WorldObb(*r->collider);
+    Vector3 center, half;
+    Quaternion rot;
+    r->collider->WorldBox(&center, &rot, &half);
+    if (!r->obbKnown || !SameBits(center, r->obbCenter) || !SameBits(half, r->obbHalf) ||
+        !SameBits(rot, r->obbRotation)) {
+      r->obb = Obb::From(center, rot, half);
+      r->obbExtents = r->obb.AabbExtents();
+      r->obbKnown = true;
+      r->obbCenter = center;
+      r->obbHalf = half;
+      r->obbRotation = rot;
+    }
     r->move = r->attached ? r->attached->knownPos - r->attached->stepStart : Vector3{};
   }
 }
@@ -371,12 +388,20 @@ void PhysicsSystem::Impl::FindTriggers(std::vector<std::pair<Ref<Collider>, Ref<
                                        std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& left) {
   using P = ColliderRec::Place;
   std::map<PairKey, TriggerPair> now;
-  for (auto& tp : colliders) {
+  // A pair needs a body on one side, so a trigger without one is tried against the colliders
+  // with one only. The pairs found are keyed, so the order they are tried in does not matter.
+  std::vector<ColliderRec*> all, withBody;
+  all.reserve(colliders.size());
+  for (auto& cp : colliders) {
+    all.push_back(cp.get());
+    if (cp->place != P::None && cp->attached) withBody.push_back(cp.get());
+  }
+  for (ColliderRec* tp : all) {
     ColliderRec& T = *tp;
     if (T.place != P::Trigger) continue;
-    const Vector3 te = T.obb.AabbExtents();
+    const Vector3 te = T.obbExtents;
     const int tLayer = T.collider->gameObject().layer;
-    for (auto& cp : colliders) {
+    for (ColliderRec* cp : T.attached ? all : withBody) {
       ColliderRec& C = *cp;
       if (&C == &T || C.place == P::None) continue;
       if (!T.attached && !C.attached) continue;           // a body has to take part
@@ -385,7 +410,7 @@ void PhysicsSystem::Impl::FindTriggers(std::vector<std::pair<Ref<Collider>, Ref<
       if (!owner.LayersCollide(tLayer, C.collider->gameObject().layer)) continue;
       const Vector3 rel = C.move - T.move;
       // Swept bounding boxes first.
-      const Vector3 ce = C.obb.AabbExtents();
+      const Vector3 ce = C.obbExtents;
       const Vector3 cmin = C.obb.center - ce, cmax = C.obb.center + ce;
       const Vector3 smin{std::min(cmin.x, cmin.x - rel.x), std::min(cmin.y, cmin.y - rel.y), std::min(cmin.z, cmin.z - rel.z)};
       const Vector3 smax{std::max(cmax.x, cmax.x - rel.x), std::max(cmax.y, cmax.y - rel.y), std::max(cmax.z, cmax.z - rel.z)};
@@ -568,11 +593,13 @@ void PhysicsSystem::Add(Rigidbody& rb) {
   }
   rb.native_ = rec.get();
   rb.system_ = this;
+  ++impl_->bodyChanges;
   impl_->bodies.push_back(std::move(rec));
 }
 
 void PhysicsSystem::Remove(Rigidbody& rb) {
   auto* rec = static_cast<BodyRec*>(rb.native_);
+  if (rb.system_) ++impl_->bodyChanges;
   rb.system_ = nullptr;
   rb.native_ = nullptr;
   if (!rec) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,58 @@ TEST(Physics, RaycastSeesTransformsMovedSinceTheLastStep) {
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 3, 0}, Vector3::down(), &hit));
   EXPECT_NEAR(hit.distance, 5.f, 1e-3f);
+}
+
+TEST(Physics, KeptBodyAndBoxFollowParentsBodiesAndSizes) {
+  World w;
+  GameObject* carrier = w.CreateGameObject("carrier");
+  GameObject* part = Box(w, "part", {0, 0, 1}, {1, 1, 1});
+  part->transform().SetParent(&carrier->transform());
+  auto* box = part->GetComponent<BoxCollider>();
+  Rigidbody* carried = nullptr;
+  Rigidbody* own = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Rigidbody** body;  // what attachedRigidbody must say afterwards
+  } steps[] = {
+      {"body added above", [&] { carried = carrier->AddComponent<Rigidbody>(); }, &carried},
+      {"body above disabled", [&] { carried->SetEnabled(false); }, nullptr},
+      {"body above enabled", [&] { carried->SetEnabled(true); }, &carried},
+      {"taken out to the top", [&] { part->transform().SetParent(nullptr); }, nullptr},
+      {"put back", [&] { part->transform().SetParent(&carrier->transform()); }, &carried},
+      {"a nearer body of its own", [&] { own = part->AddComponent<Rigidbody>(); }, &own},
+      {"its own destroyed", [&] { w.Destroy(own); w.Step(kFrame); }, &carried},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    (void)box->attachedRigidbody();
+    s.act();
+    EXPECT_EQ(box->attachedRigidbody(), s.body ? *s.body : nullptr);
+  }
+
+  // The world box after whatever it was last read with changed.
+  struct Move {
+    const char* what;
+    std::function<void()> act;
+  } moves[] = {
+      {"carrier moved", [&] { carrier->transform().SetPosition({3, 0, 0}); }},
+      {"carrier scaled", [&] { carrier->transform().SetLocalScale({2, 2, 2}); }},
+      {"carrier turned", [&] { carrier->transform().SetRotation(Quaternion::Euler(0, 90, 0)); }},
+      {"size changed", [&] { box->SetSize({1, 4, 1}); }},
+      {"centre changed", [&] { box->SetCenter({0, 1, 0}); }},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    const Bounds before = box->bounds();
+    m.act();
+    const Bounds after = box->bounds();
+    EXPECT_FALSE(after.center == before.center && after.extents == before.extents);
+    // A collider never read before, on the same object with the same box, agrees exactly.
+    const Bounds fresh = part->AddComponent<BoxCollider>(box->size(), box->center())->bounds();
+    EXPECT_EQ(after.center, fresh.center);
+    EXPECT_EQ(after.extents, fresh.extents);
+  }
 }
 
 TEST(Physics, KinematicSwitchMidFlightHoldsThenFallsFromRest) {
