@@ -94,7 +94,10 @@ class Collider : public Component {
  public:
   ~Collider() override;
   bool isTrigger() const { return isTrigger_; }
-  void SetIsTrigger(bool on) { isTrigger_ = on; }
+  void SetIsTrigger(bool on) {
+    isTrigger_ = on;
+    ++edits_;
+  }
   // The enabled Rigidbody on this object or the nearest ancestor holding one.
   Rigidbody* attachedRigidbody() const;
   Bounds bounds() const;  // world space, from the current transform
@@ -105,6 +108,9 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+
+ protected:
+  std::uint32_t edits_ = 0;  // counts changes to the collider's own settings (trigger, box)
 
  private:
   friend class PhysicsSystem;
@@ -122,9 +128,15 @@ class BoxCollider final : public Collider {
   BoxCollider(Vector3 size, Vector3 center = {}) : size_(size), center_(center) {}
   // Local units: the object's lossy scale multiplies both.
   Vector3 size() const { return size_; }
-  void SetSize(Vector3 s) { size_ = s; }
+  void SetSize(Vector3 s) {
+    size_ = s;
+    ++edits_;
+  }
   Vector3 center() const { return center_; }
-  void SetCenter(Vector3 c) { center_ = c; }
+  void SetCenter(Vector3 c) {
+    center_ = c;
+    ++edits_;
+  }
   void WorldBox(Vector3* center, Quaternion* rotation, Vector3* halfExtents) const override;
 
  private:

@@ -62,7 +62,10 @@ class Transform {
 
   // Changes whenever the world pose may have changed (this transform's or an ancestor's local
   // values, or the parent): a caller may keep what it derived from the world pose meanwhile.
-  std::uint64_t worldPoseVersion() const;
+  std::uint64_t worldPoseVersion() const {
+    if (valid_ == 0) Keep(kLinked);
+    return poseVersion_;
+  }
 
  private:
   friend class GameObject;

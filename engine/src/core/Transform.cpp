@@ -40,11 +40,6 @@ void Transform::Keep(std::uint8_t what) const {
   valid_ |= what;
 }
 
-std::uint64_t Transform::worldPoseVersion() const {
-  Keep(kLinked);
-  return poseVersion_;
-}
-
 void Transform::SetLocalPosition(Vector3 p) {
   localPosition_ = p;
   PoseChanged();
@@ -152,8 +147,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     localScale_ = {SafeDiv(ws.x, ps.x), SafeDiv(ws.y, ps.y), SafeDiv(ws.z, ps.z)};
     PoseChanged();
   }
+  ++owner_->world().reparents_;
   auto& impl = owner_->world().impl();
-  ++impl.reparents;
   // An object follows its new root's scene (kept-across-loads included).
   if (newParent) impl.AssignScene(*owner_, newParent->owner_->scene());
   if (owner_->activeInHierarchy() != wasActive) impl.ApplyActivation(*owner_, !wasActive);

@@ -88,8 +88,6 @@ World::~World() {
   }
 }
 
-std::uint64_t World::hierarchyVersion() const { return structureVersion_ + impl_->reparents; }
-
 World* World::Current() { return g_current.load(std::memory_order_acquire); }
 
 void World::MakeCurrent() {

@@ -82,7 +82,6 @@ struct World::Impl {
   // back in its place, so starts come in attach order as if every waiting one were looked at.
   std::map<std::uint64_t, Ref<Component>> pendingStart;
   std::uint64_t attachCount = 0;
-  std::uint64_t reparents = 0;  // with World::structureVersion_, the hierarchy's version
   std::vector<Ref<GameObject>> pendingDestroy;
   std::vector<Ref<Component>> pendingComponentDestroy;
   struct Delayed { Ref<GameObject> obj; double at; };

@@ -1,7 +1,8 @@
 // The physics components: colliders and rigid bodies register with their world's physics
 // system while enabled; a body's settings reach Bullet at once when it is registered.
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "PhysicsImpl.h"
 #include "engine/GameObject.h"
@@ -71,7 +72,11 @@ Bounds Collider::bounds() const {
 void BoxCollider::WorldBox(Vector3* center, Quaternion* rotation, Vector3* halfExtents) const {
   const Transform& t = transform();
   const std::uint64_t pose = t.worldPoseVersion();
-  auto same = [](const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  auto same = [](const Vector3& a, const Vector3& b) {
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+  };
   if (!hasKnown_ || known_.pose != pose || !same(known_.size, size_) || !same(known_.center, center_)) {
     const Vector3 s = t.lossyScale();
     known_.worldCenter = t.TransformPoint(center_);

@@ -39,6 +39,11 @@ struct ColliderRec {
   // Body children: the box relative to the body's origin, as last built into its compound.
   Vector3 localCenter;
   Quaternion localRotation;
+  // What the last sync saw: a collider none of these changed for needs no sync.
+  bool synced = false;
+  bool fresh = false;  // this sync: nothing changed
+  std::uint64_t syncedPose = 0, syncedHierarchy = 0, syncedBodies = 0;
+  std::uint32_t syncedEdits = 0;
   // This step: the world box and how far it moved (what trigger sweeps cover).
   physics::Obb obb;
   Vector3 obbExtents;  // obb.AabbExtents()

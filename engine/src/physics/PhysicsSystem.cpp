@@ -1,8 +1,9 @@
 // The physics step: transforms into Bullet, one fixed step, dynamic poses back out, then
 // trigger overlaps (our own exact, swept box tests) and solid contacts become notifications.
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "PhysicsImpl.h"
 #include "engine/Debug.h"
@@ -34,9 +35,10 @@ Obb WorldObb(const Collider& c) {
   return Obb::From(center, rot, half);
 }
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(Vector3 a, Vector3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+bool SameBits(Quaternion a, Quaternion b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
 }
 
 bool Alive(const Ref<Collider>& r) {
@@ -286,9 +288,24 @@ void PhysicsSystem::Impl::RebuildCompound(BodyRec& b) {
 }
 
 void PhysicsSystem::Impl::Sync(bool stepBegin) {
-  for (auto& r : colliders) Place(*r);
+  // A collider whose pose, settings, hierarchy and bodies are as the last sync saw them
+  // would be placed and posed exactly as it is.
+  const std::uint64_t hierarchy = owner.world_.hierarchyVersion();
   for (auto& r : colliders)
-    if (r->object) PoseOwnObject(*r);
+    r->fresh = r->synced && r->syncedHierarchy == hierarchy && r->syncedBodies == bodyChanges &&
+               r->syncedEdits == r->collider->edits_ && r->syncedPose == r->collider->transform().worldPoseVersion();
+  for (auto& r : colliders)
+    if (!r->fresh) Place(*r);
+  for (auto& r : colliders)
+    if (r->object && !r->fresh) PoseOwnObject(*r);
+  for (auto& r : colliders) {
+    if (r->fresh) continue;
+    r->synced = true;
+    r->syncedHierarchy = hierarchy;
+    r->syncedBodies = bodyChanges;
+    r->syncedEdits = r->collider->edits_;
+    r->syncedPose = r->collider->transform().worldPoseVersion();
+  }
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     const Transform& t = b.rb->transform();

@@ -182,6 +182,36 @@ TEST(Physics, KeptBodyAndBoxFollowParentsBodiesAndSizes) {
   }
 }
 
+TEST(Physics, RaycastSeesCollidersChangedSinceTheLastQuery) {
+  World w;
+  GameObject* base = w.CreateGameObject("base");
+  GameObject* floor = Floor(w);
+  floor->transform().SetParent(&base->transform());
+  auto* box = floor->GetComponent<BoxCollider>();
+  w.Step(kFrame);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    float distance;  // from 3 up, straight down; < 0: no hit
+  } steps[] = {
+      {"as built", [] {}, 3},
+      {"thicker", [&] { box->SetSize({40, 3, 40}); }, 2},
+      {"centre raised", [&] { box->SetCenter({0, 1, 0}); }, 1},
+      {"parent lowered", [&] { base->transform().SetPosition({0, -1, 0}); }, 2},
+      {"made a trigger", [&] { box->SetIsTrigger(true); }, -1},
+      {"solid again", [&] { box->SetIsTrigger(false); }, 2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    RaycastHit hit;
+    const bool got = Physics::Raycast({0, 3, 0}, Vector3::down(), &hit, 10, Physics::DefaultRaycastLayers,
+                                      QueryTriggerInteraction::Ignore);
+    ASSERT_EQ(got, s.distance >= 0);
+    if (got) EXPECT_NEAR(hit.distance, s.distance, 1e-3f);
+  }
+}
+
 TEST(Physics, KinematicSwitchMidFlightHoldsThenFallsFromRest) {
   World w;
   GameObject* box = Box(w, "box", {0, 20, 0}, {1, 1, 1});
