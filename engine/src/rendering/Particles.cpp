@@ -141,13 +141,18 @@ void ParticleSystem::Simulate(float dt) {
   if (PhysicsSystem* ps = gameObject().world().FindSystem<PhysicsSystem>()) g = ps->gravity();
   g = g * main.gravityModifier;
   if (main.simulationSpace == ParticleSimulationSpace::Local) g = transform().rotation().inverse() * g;
-  for (Particle& p : particles_) {
+  // One pass: each particle moves, and the living close up behind the ones that ran out.
+  // Worked on a copy and stored whole, once.
+  auto out = particles_.begin();
+  for (auto it = particles_.begin(); it != particles_.end(); ++it) {
+    Particle p = *it;
     p.age += dt;
     p.velocity += g * dt;
     p.position += p.velocity * dt;
+    if (p.age >= p.lifetime) continue;
+    *out++ = p;
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
-                   particles_.end());
+  particles_.erase(out, particles_.end());
   if (!playing_) return;
 
   // Emit over [time_, time_ + dt), cycle by cycle.
