@@ -1,6 +1,7 @@
 // Scene objects: handles that read null after destruction, transform math under parents,
 // templates, finding, scenes and the objects kept across a scene change.
 #include <gtest/gtest.h>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -114,11 +115,17 @@ Vector3 PositionByWalk(const Transform& t) {
   return t.parent() ? t.parent()->TransformPoint(t.localPosition()) : t.localPosition();
 }
 
+// Three objects, each the child of the one before.
+std::array<GameObject*, 3> Chain(World& w, const char* top, const char* middle, const char* bottom) {
+  GameObject* a = w.CreateGameObject(top);
+  GameObject* b = w.CreateGameObject(middle, &a->transform());
+  return {a, b, w.CreateGameObject(bottom, &b->transform())};
+}
+
 TEST(TransformTest, ActiveInHierarchyFollowsEveryChangeAbove) {
   World w;
-  auto* a = w.CreateGameObject("a");
-  auto* b = w.CreateGameObject("b", &a->transform());
-  auto* c = w.CreateGameObject("c", &b->transform());
+  const auto chain = Chain(w, "a", "b", "c");
+  GameObject *a = chain[0], *b = chain[1], *c = chain[2];
   auto* d = w.CreateGameObject("d");
   GameObject* e = nullptr;
   struct Step {
@@ -146,9 +153,8 @@ TEST(TransformTest, ActiveInHierarchyFollowsEveryChangeAbove) {
 
 TEST(TransformTest, KeptWorldPoseFollowsChangesAboveAfterBeingRead) {
   World w;
-  auto* g = w.CreateGameObject("g");
-  auto* p = w.CreateGameObject("p", &g->transform());
-  auto* c = w.CreateGameObject("c", &p->transform());
+  const auto chain = Chain(w, "g", "p", "c");
+  GameObject *g = chain[0], *p = chain[1], *c = chain[2];
   auto* other = w.CreateGameObject("other");
   other->transform().SetLocalPosition({-4, 0, 2});
   p->transform().SetLocalPosition({0, 1, 0});
