@@ -39,6 +39,8 @@ struct ColliderRec {
   // Body children: the box relative to the body's origin, as last built into its compound.
   Vector3 localCenter;
   Quaternion localRotation;
+  // Its own object was posed or reshaped since Bullet last took its bounding box.
+  bool aabbStale = false;
   // What the last sync saw: a collider none of these changed for needs no sync.
   bool synced = false;
   bool fresh = false;  // this sync: nothing changed
@@ -105,6 +107,7 @@ struct PhysicsSystem::Impl {
   // Brings Bullet up to date with the transforms; at the start of a step it also fixes
   // where each body's move for trigger sweeps begins.
   void Sync(bool stepBegin);
+  void UpdateBounds();
   void Place(ColliderRec& r);
   void Detach(ColliderRec& r);
   void PoseOwnObject(ColliderRec& r);

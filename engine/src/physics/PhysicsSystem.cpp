@@ -171,6 +171,7 @@ void PhysicsSystem::Impl::Place(ColliderRec& r) {
     r.object->setCollisionFlags(flags);
     r.place = want;  // the pose step below needs to know
     PoseOwnObject(r);
+    r.aabbStale = true;
     world.addCollisionObject(r.object.get(),
                              want == P::Trigger ? int(btBroadphaseProxy::SensorTrigger) : int(btBroadphaseProxy::StaticFilter),
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -192,6 +193,7 @@ void PhysicsSystem::Impl::PoseOwnObject(ColliderRec& r) {
       world.removeCollisionObject(r.object.get());
     }
     auto shape = MakeBox(half);
+    r.aabbStale = true;
     r.object->setCollisionShape(shape.get());
     r.shape = std::move(shape);
     r.shapeHalf = half;
@@ -202,6 +204,7 @@ void PhysicsSystem::Impl::PoseOwnObject(ColliderRec& r) {
     return;
   }
   if (!(center == r.posedCenter) || !(rot == r.posedRotation)) {
+    r.aabbStale = true;
     r.object->setWorldTransform(btTransform(ToBt(rot), ToBt(center)));
     r.posedCenter = center;
     r.posedRotation = rot;
@@ -345,7 +348,25 @@ void PhysicsSystem::Impl::Sync(bool stepBegin) {
       b.sweepPending = false;
     }
   }
-  if (!stepBegin) world.updateAabbs();
+  if (!stepBegin) UpdateBounds();
+}
+
+void PhysicsSystem::Impl::UpdateBounds() {
+  // What btCollisionWorld::updateAabbs does, for the objects whose box may have changed since
+  // it last ran: bodies (the step moves them) and colliders posed or reshaped since. Taking
+  // an unchanged box again moves nothing in the broadphase's trees or pairs; it only
+  // reorders the proxies' stage list, which the step's own full update before its next
+  // collide puts back in one order anyway. So queries and later steps see the same state.
+  btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    if (o->getUserIndex() == kColliderObject) {
+      auto* r = static_cast<ColliderRec*>(o->getUserPointer());
+      if (!r->aabbStale) continue;
+      r->aabbStale = false;
+    }
+    world.updateSingleAabb(o);
+  }
 }
 
 void PhysicsSystem::Impl::Step(float dt) {
@@ -367,6 +388,9 @@ void PhysicsSystem::Impl::Step(float dt) {
   tl_stepping = this;
   world.stepSimulation(dt, 0);
   tl_stepping = nullptr;
+  // A step that ran took every box afresh (Bullet skips a step too short to count).
+  if (!btFuzzyZero(dt))
+    for (auto& r : colliders) r->aabbStale = false;
 
   for (auto& bp : bodies) {
     BodyRec& b = *bp;

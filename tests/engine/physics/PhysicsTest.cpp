@@ -188,24 +188,32 @@ TEST(Physics, RaycastSeesCollidersChangedSinceTheLastQuery) {
   GameObject* floor = Floor(w);
   floor->transform().SetParent(&base->transform());
   auto* box = floor->GetComponent<BoxCollider>();
+  GameObject* post = Box(w, "post", {80, 0, 0}, {6, 1, 1});  // top at 0.5
   w.Step(kFrame);
+  // No step between the queries: each must see what changed since the one before, also
+  // where the collider now lies outside the bounds it had (those must follow it).
   struct Step {
     const char* what;
     std::function<void()> act;
-    float distance;  // from 3 up, straight down; < 0: no hit
+    float x;         // the ray starts at (x, 3, 0), straight down
+    float distance;  // < 0: no hit
   } steps[] = {
-      {"as built", [] {}, 3},
-      {"thicker", [&] { box->SetSize({40, 3, 40}); }, 2},
-      {"centre raised", [&] { box->SetCenter({0, 1, 0}); }, 1},
-      {"parent lowered", [&] { base->transform().SetPosition({0, -1, 0}); }, 2},
-      {"made a trigger", [&] { box->SetIsTrigger(true); }, -1},
-      {"solid again", [&] { box->SetIsTrigger(false); }, 2},
+      {"as built", [] {}, 0, 3},
+      {"thicker", [&] { box->SetSize({40, 3, 40}); }, 0, 2},
+      {"centre raised", [&] { box->SetCenter({0, 1, 0}); }, 0, 1},
+      {"parent lowered", [&] { base->transform().SetPosition({0, -1, 0}); }, 0, 2},
+      {"parent moved aside", [&] { base->transform().SetPosition({100, -1, 0}); }, 0, -1},
+      {"parent moved back", [&] { base->transform().SetPosition({0, -1, 0}); }, 0, 2},
+      {"made a trigger", [&] { box->SetIsTrigger(true); }, 0, -1},
+      {"solid again", [&] { box->SetIsTrigger(false); }, 0, 2},
+      {"beside the post", [] {}, 62, -1},
+      {"the post moved under the ray", [&] { post->transform().SetPosition({60, 0, 0}); }, 62, 2.5f},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     s.act();
     RaycastHit hit;
-    const bool got = Physics::Raycast({0, 3, 0}, Vector3::down(), &hit, 10, Physics::DefaultRaycastLayers,
+    const bool got = Physics::Raycast({s.x, 3, 0}, Vector3::down(), &hit, 10, Physics::DefaultRaycastLayers,
                                       QueryTriggerInteraction::Ignore);
     ASSERT_EQ(got, s.distance >= 0);
     if (got) EXPECT_NEAR(hit.distance, s.distance, 1e-3f);
