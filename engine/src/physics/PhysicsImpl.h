@@ -43,7 +43,6 @@ struct ColliderRec {
   bool aabbStale = false;
   // What the last sync saw: a collider none of these changed for needs no sync.
   bool synced = false;
-  bool fresh = false;  // this sync: nothing changed
   std::uint64_t syncedPose = 0, syncedHierarchy = 0, syncedBodies = 0;
   std::uint32_t syncedEdits = 0;
   // This step: the world box and how far it moved (what trigger sweeps cover).
@@ -52,6 +51,8 @@ struct ColliderRec {
   bool obbKnown = false;
   Vector3 obbCenter, obbHalf;  // what obb was made from
   Quaternion obbRotation;
+  std::uint64_t obbPose = 0;  // and the pose and settings that gave those
+  std::uint32_t obbEdits = 0;
   Vector3 move;
 };
 
@@ -93,6 +94,7 @@ struct PhysicsSystem::Impl {
   std::unordered_map<const Collider*, ColliderRec*> colliderIndex;
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::uint64_t bodyChanges = 0;  // a Rigidbody registered or left
+  std::vector<ColliderRec*> syncScratch;
 
   // Pairs overlapping (triggers) or touching (solids) after the last step, keyed by the
   // two colliders' instance ids.

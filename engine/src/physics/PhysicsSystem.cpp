@@ -294,15 +294,16 @@ void PhysicsSystem::Impl::Sync(bool stepBegin) {
   // A collider whose pose, settings, hierarchy and bodies are as the last sync saw them
   // would be placed and posed exactly as it is.
   const std::uint64_t hierarchy = owner.world_.hierarchyVersion();
+  std::vector<ColliderRec*>& toSync = syncScratch;  // in the colliders' order
+  toSync.clear();
   for (auto& r : colliders)
-    r->fresh = r->synced && r->syncedHierarchy == hierarchy && r->syncedBodies == bodyChanges &&
-               r->syncedEdits == r->collider->edits_ && r->syncedPose == r->collider->transform().worldPoseVersion();
-  for (auto& r : colliders)
-    if (!r->fresh) Place(*r);
-  for (auto& r : colliders)
-    if (r->object && !r->fresh) PoseOwnObject(*r);
-  for (auto& r : colliders) {
-    if (r->fresh) continue;
+    if (!r->synced || r->syncedHierarchy != hierarchy || r->syncedBodies != bodyChanges ||
+        r->syncedEdits != r->collider->edits_ || r->syncedPose != r->collider->transform().worldPoseVersion())
+      toSync.push_back(r.get());
+  for (ColliderRec* r : toSync) Place(*r);
+  for (ColliderRec* r : toSync)
+    if (r->object) PoseOwnObject(*r);
+  for (ColliderRec* r : toSync) {
     r->synced = true;
     r->syncedHierarchy = hierarchy;
     r->syncedBodies = bodyChanges;
@@ -409,6 +410,12 @@ void PhysicsSystem::Impl::Step(float dt) {
     b.knownRot = t.rotation();
   }
   for (auto& r : colliders) {
+    r->move = r->attached ? r->attached->knownPos - r->attached->stepStart : Vector3{};
+    // The world box follows from the pose and the collider's own settings alone.
+    const std::uint64_t pose = r->collider->transform().worldPoseVersion();
+    if (r->obbKnown && r->obbPose == pose && r->obbEdits == r->collider->edits_) continue;
+    r->obbPose = pose;
+    r->obbEdits = r->collider->edits_;
     Vector3 center, half;
     Quaternion rot;
     r->collider->WorldBox(&center, &rot, &half);
@@ -421,7 +428,6 @@ void PhysicsSystem::Impl::Step(float dt) {
       r->obbHalf = half;
       r->obbRotation = rot;
     }
-    r->move = r->attached ? r->attached->knownPos - r->attached->stepStart : Vector3{};
   }
 }
 
