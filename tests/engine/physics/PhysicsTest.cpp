@@ -182,6 +182,34 @@ TEST(Physics, KeptBodyAndBoxFollowParentsBodiesAndSizes) {
   }
 }
 
+TEST(Physics, TriggerVolumeChangedBetweenStepsIsEnteredAndLeftWhereItNowIs) {
+  World w;
+  GameObject* runner = Box(w, "runner", {0, 0, 0}, {1, 1, 1});
+  runner->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  GameObject* holder = w.CreateGameObject("holder");
+  GameObject* volume = Box(w, "volume", {5, 0, 0}, {1, 1, 1}, /*trigger=*/true);
+  volume->transform().SetParent(&holder->transform());
+  auto* box = volume->GetComponent<BoxCollider>();
+  auto* rec = volume->AddComponent<Recorder>();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int enters, exits;  // counted since the start
+  } steps[] = {
+      {"apart", [] {}, 0, 0},
+      {"grown over the runner", [&] { box->SetSize({12, 1, 1}); }, 1, 0},
+      {"centre moved away", [&] { box->SetCenter({20, 0, 0}); }, 1, 1},
+      {"its parent moved it back", [&] { holder->transform().SetPosition({-25, 0, 0}); }, 2, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    Advance(w, 0.1f);
+    EXPECT_EQ(rec->triggerEnters, s.enters);
+    EXPECT_EQ(rec->triggerExits, s.exits);
+  }
+}
+
 TEST(Physics, RaycastSeesCollidersChangedSinceTheLastQuery) {
   World w;
   GameObject* base = w.CreateGameObject("base");
