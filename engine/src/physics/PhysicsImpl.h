@@ -95,6 +95,17 @@ struct PhysicsSystem::Impl {
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::uint64_t bodyChanges = 0;  // a Rigidbody registered or left
   std::vector<ColliderRec*> syncScratch;
+  struct TriggerCandidate {
+    ColliderRec* rec;
+    std::uint64_t id;
+    int layer;
+    BodyRec* attached;
+    bool trigger;
+    Vector3 min, max;  // the world box's bounding box this step
+  };
+  struct {
+    std::vector<TriggerCandidate> placed, withBody;
+  } triggerScratch;
 
   // Pairs overlapping (triggers) or touching (solids) after the last step, keyed by the
   // two colliders' instance ids.

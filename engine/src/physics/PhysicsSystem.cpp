@@ -437,36 +437,37 @@ void PhysicsSystem::Impl::FindTriggers(std::vector<std::pair<Ref<Collider>, Ref<
   std::map<PairKey, TriggerPair> now;
   // A pair needs a body on one side, so a trigger without one is tried against the colliders
   // with one only. The pairs found are keyed, so the order they are tried in does not matter.
-  std::vector<ColliderRec*> all, withBody;
-  all.reserve(colliders.size());
+  // What the tests read of each placed collider is gathered once, side by side.
+  auto& placed = triggerScratch.placed;
+  auto& withBody = triggerScratch.withBody;
+  placed.clear();
+  withBody.clear();
   for (auto& cp : colliders) {
-    all.push_back(cp.get());
-    if (cp->place != P::None && cp->attached) withBody.push_back(cp.get());
+    if (cp->place == P::None) continue;
+    TriggerCandidate c{cp.get(), cp->collider->InstanceId(), cp->collider->gameObject().layer, cp->attached,
+                       cp->place == P::Trigger, cp->obb.center - cp->obbExtents, cp->obb.center + cp->obbExtents};
+    placed.push_back(c);
+    if (c.attached) withBody.push_back(c);
   }
-  for (ColliderRec* tp : all) {
-    ColliderRec& T = *tp;
-    if (T.place != P::Trigger) continue;
-    const Vector3 te = T.obbExtents;
-    const int tLayer = T.collider->gameObject().layer;
-    for (ColliderRec* cp : T.attached ? all : withBody) {
-      ColliderRec& C = *cp;
-      if (&C == &T || C.place == P::None) continue;
-      if (!T.attached && !C.attached) continue;           // a body has to take part
+  for (const TriggerCandidate& T : placed) {
+    if (!T.trigger) continue;
+    for (const TriggerCandidate& C : T.attached ? placed : withBody) {
+      if (C.rec == T.rec) continue;
+      if (!T.attached && !C.attached) continue;              // a body has to take part
       if (T.attached && T.attached == C.attached) continue;  // parts of one body
-      if (C.place == P::Trigger && C.collider->InstanceId() < T.collider->InstanceId()) continue;  // once per pair
-      if (!owner.LayersCollide(tLayer, C.collider->gameObject().layer)) continue;
-      const Vector3 rel = C.move - T.move;
+      if (C.trigger && C.id < T.id) continue;                // once per pair
+      if (!owner.LayersCollide(T.layer, C.layer)) continue;
+      const Vector3 rel = C.rec->move - T.rec->move;
       // Swept bounding boxes first.
-      const Vector3 ce = C.obbExtents;
-      const Vector3 cmin = C.obb.center - ce, cmax = C.obb.center + ce;
+      const Vector3 cmin = C.min, cmax = C.max;
       const Vector3 smin{std::min(cmin.x, cmin.x - rel.x), std::min(cmin.y, cmin.y - rel.y), std::min(cmin.z, cmin.z - rel.z)};
       const Vector3 smax{std::max(cmax.x, cmax.x - rel.x), std::max(cmax.y, cmax.y - rel.y), std::max(cmax.z, cmax.z - rel.z)};
-      const Vector3 tmin = T.obb.center - te, tmax = T.obb.center + te;
+      const Vector3 tmin = T.min, tmax = T.max;
       if (smax.x <= tmin.x || smin.x >= tmax.x || smax.y <= tmin.y || smin.y >= tmax.y || smax.z <= tmin.z ||
           smin.z >= tmax.z)
         continue;
-      if (!physics::OverlapsSwept(C.obb, rel, T.obb)) continue;
-      now[{T.collider->InstanceId(), C.collider->InstanceId()}] = {T.collider, C.collider};
+      if (!physics::OverlapsSwept(C.rec->obb, rel, T.rec->obb)) continue;
+      now[{T.id, C.id}] = {T.rec->collider, C.rec->collider};
     }
   }
   for (auto& [key, pair] : triggerPairs)
