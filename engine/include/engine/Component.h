@@ -1,9 +1,11 @@
 // Component: behaviour attached to a scene object, with the engine's lifecycle hooks.
 // The order the hooks run in is written down in docs/ARCHITECTURE.md ("Lifecycle").
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include "engine/Object.h"
 #include "engine/Routine.h"
 
@@ -58,6 +60,13 @@ class Component : public Object {
   void OnMessage(std::string name, std::function<void()> handler);
   bool HandleMessage(std::string_view name);
 
+  // The per-frame hooks a component's class overrides: the world visits a component in the
+  // FixedUpdate, Update and LateUpdate phases only if it has that hook. Found from the type
+  // when the component is added (GameObject::AddComponent).
+  enum FrameHook : std::uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4 };
+  template <class T>
+  static constexpr std::uint8_t FrameHooksOf();
+
  private:
   friend class GameObject;
   friend class World;
@@ -66,7 +75,33 @@ class Component : public Object {
   bool started_ = false;
   bool awoken_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+  std::uint8_t frameHooks_ = kFixedUpdateHook | kUpdateHook | kLateUpdateHook;
+  bool startParked_ = false;  // waits for Start and is not looked at until it may be ready
+  std::uint64_t attachNumber_ = 0;
   std::vector<std::pair<std::string, std::function<void()>>> messages_;
 };
+
+// A hook counts as overridden unless &T::hook names Component's own empty one; a hook that
+// T's class hides from here (private, overloaded) counts as overridden, as visiting is safe.
+template <class T>
+constexpr std::uint8_t Component::FrameHooksOf() {
+  std::uint8_t m = 0;
+  if constexpr (requires { &T::FixedUpdate; }) {
+    if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kFixedUpdateHook;
+  } else {
+    m |= kFixedUpdateHook;
+  }
+  if constexpr (requires { &T::Update; }) {
+    if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kUpdateHook;
+  } else {
+    m |= kUpdateHook;
+  }
+  if constexpr (requires { &T::LateUpdate; }) {
+    if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kLateUpdateHook;
+  } else {
+    m |= kLateUpdateHook;
+  }
+  return m;
+}
 
 }  // namespace engine

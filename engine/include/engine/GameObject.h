@@ -28,7 +28,8 @@ class GameObject : public Object {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Kept up to date by SetActive and SetParent, so asking costs nothing.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   // Runs OnEnable/OnDisable on every component whose effective state changes, children included.
   void SetActive(bool active);
   bool CompareTag(std::string_view t) const { return tag == t; }
@@ -40,6 +41,7 @@ class GameObject : public Object {
   T* AddComponent(A&&... args) {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = c.get();
+    raw->frameHooks_ = Component::FrameHooksOf<T>();
     AttachComponent(std::move(c));
     return raw;
   }
@@ -85,6 +87,7 @@ class GameObject : public Object {
  private:
   friend class World;
   friend class Component;
+  friend class Transform;
   void AttachComponent(std::unique_ptr<Component> c);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -94,12 +97,15 @@ class GameObject : public Object {
     for (Transform* ch : transform_.children())
       ch->gameObject().CollectInChildren<T>(out, includeInactive);
   }
-  void PropagateActive(bool wasActive);
+  // Recomputes activeInHierarchy from activeSelf and the parent's; a change goes on to the
+  // children. Called whenever activeSelf or the parent changes.
+  void RefreshActiveInHierarchy();
 
   World* world_;
   Scene* scene_ = nullptr;
   Transform transform_;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // activeSelf of this object and of every ancestor
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -94,7 +94,10 @@ class Collider : public Component {
  public:
   ~Collider() override;
   bool isTrigger() const { return isTrigger_; }
-  void SetIsTrigger(bool on) { isTrigger_ = on; }
+  void SetIsTrigger(bool on) {
+    isTrigger_ = on;
+    ++edits_;
+  }
   // The enabled Rigidbody on this object or the nearest ancestor holding one.
   Rigidbody* attachedRigidbody() const;
   Bounds bounds() const;  // world space, from the current transform
@@ -106,10 +109,17 @@ class Collider : public Component {
   void OnDisable() override;
   void OnDestroy() override;
 
+ protected:
+  std::uint32_t edits_ = 0;  // counts changes to the collider's own settings (trigger, box)
+
  private:
   friend class PhysicsSystem;
   PhysicsSystem* system_ = nullptr;  // set while registered
   bool isTrigger_ = false;
+  // attachedRigidbody as last found, with the hierarchy's and the bodies' versions then.
+  mutable Rigidbody* attachedCache_ = nullptr;
+  mutable std::uint64_t attachedHierarchy_ = 0, attachedBodies_ = 0;
+  mutable bool attachedKnown_ = false;
 };
 
 class BoxCollider final : public Collider {
@@ -118,14 +128,29 @@ class BoxCollider final : public Collider {
   BoxCollider(Vector3 size, Vector3 center = {}) : size_(size), center_(center) {}
   // Local units: the object's lossy scale multiplies both.
   Vector3 size() const { return size_; }
-  void SetSize(Vector3 s) { size_ = s; }
+  void SetSize(Vector3 s) {
+    size_ = s;
+    ++edits_;
+  }
   Vector3 center() const { return center_; }
-  void SetCenter(Vector3 c) { center_ = c; }
+  void SetCenter(Vector3 c) {
+    center_ = c;
+    ++edits_;
+  }
   void WorldBox(Vector3* center, Quaternion* rotation, Vector3* halfExtents) const override;
 
  private:
   Vector3 size_{1, 1, 1};
   Vector3 center_{};
+  // The world box as last computed, for the transform's pose version and the box then.
+  struct Known {
+    std::uint64_t pose = 0;
+    Vector3 size, center;
+    Vector3 worldCenter, half;
+    Quaternion rotation;
+  };
+  mutable Known known_;
+  mutable bool hasKnown_ = false;
 };
 
 // --- Rigid bodies ------------------------------------------------------------------------
@@ -275,6 +300,7 @@ class PhysicsSystem final : public EngineSystem {
 
  private:
   friend class Rigidbody;
+  friend class Collider;
   World& world_;
   std::unique_ptr<Impl> impl_;
   Vector3 gravity_{0, -9.81f, 0};

@@ -4,6 +4,7 @@
 // Coordinates are the engine's left-handed space (x right, y up, z forward). Mesh
 // triangles are listed so that Cross(b - a, c - a) points out of the surface.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -260,9 +261,10 @@ class ParticleSystem : public Component {
   bool isPlaying() const { return playing_ && !paused_; }
   bool isPaused() const { return paused_; }
   bool isEmitting() const;
-  bool isStopped() const { return !playing_ && particles_.empty(); }
-  int particleCount() const { return static_cast<int>(particles_.size()); }
-  const std::vector<Particle>& particles() const { return particles_; }
+  bool isStopped() const { return !playing_ && live_.count() == 0; }
+  int particleCount() const { return static_cast<int>(live_.count()); }
+  // The particles alive, oldest first (made from the columns below when asked).
+  const std::vector<Particle>& particles() const;
   // A particle's position in world space, whatever the simulation space.
   Vector3 WorldPosition(const Particle& p) const;
   float time() const { return time_; }  // within the current cycle
@@ -276,7 +278,18 @@ class ParticleSystem : public Component {
   friend class RenderingSystem;
   void EmitOne();
   float Random01();
-  std::vector<Particle> particles_;
+  void ClearParticles();
+  // The particles alive, one column a field, so a frame's motion runs over plain arrays.
+  // Entries before `first` have run out; they are dropped in bulk now and then.
+  struct Columns {
+    std::vector<float> px, py, pz, vx, vy, vz, size, lifetime, age;
+    std::vector<Color> color;
+    std::size_t first = 0;
+    std::size_t count() const { return age.size() - first; }
+    std::array<std::vector<float>*, 9> floats() { return {&px, &py, &pz, &vx, &vy, &vz, &size, &lifetime, &age}; }
+  } live_;
+  mutable std::vector<Particle> view_;
+  mutable bool viewStale_ = false;
   bool playing_ = false;
   bool paused_ = false;
   float time_ = 0;

@@ -1,6 +1,7 @@
 // Transform: position, rotation and scale of a scene object relative to its parent,
 // and the ordered list of its children.
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 #include "engine/Math.h"
@@ -59,15 +60,35 @@ class Transform {
   bool IsChildOf(const Transform& other) const;
   Transform* root();
 
+  // Changes whenever the world pose may have changed (this transform's or an ancestor's local
+  // values, or the parent): a caller may keep what it derived from the world pose meanwhile.
+  std::uint64_t worldPoseVersion() const {
+    if (valid_ == 0) Keep(kLinked);
+    return poseVersion_;
+  }
+
  private:
   friend class GameObject;
   friend class World;
+  // The world values are kept once computed. The set of transforms holding any (valid_ != 0)
+  // is closed upwards: a parent holds something whenever a child does, so a change walks
+  // down only as far as there is something to forget.
+  enum : std::uint8_t { kLinked = 1, kPosition = 2, kRotation = 4, kScale = 8, kMatrix = 16 };
+  void PoseChanged();  // this transform's world pose and its children's are no longer known
+  void Keep(std::uint8_t what) const;
+
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 localPosition_{};
   Quaternion localRotation_{};
   Vector3 localScale_{1, 1, 1};
+  mutable std::uint8_t valid_ = 0;
+  mutable std::uint64_t poseVersion_ = 0;
+  mutable Vector3 worldPosition_{};
+  mutable Quaternion worldRotation_{};
+  mutable Vector3 worldScale_{};
+  mutable float worldMatrix_[16] = {};
 };
 
 }  // namespace engine

@@ -87,6 +87,9 @@ class World {
   // Changes whenever an object or a component is added to or removed from the world (not on
   // activation): a caller may keep a FindObjectsOfType(true) result while it stays the same.
   std::uint64_t structureVersion() const { return structureVersion_; }
+  // Changes with structureVersion and also whenever an object changes parent: a caller may
+  // keep what it found by walking parents and their components meanwhile.
+  std::uint64_t hierarchyVersion() const { return structureVersion_ + reparents_; }
 
   // --- Scenes ----------------------------------------------------------------------
   // Unloads the current scene's objects (not the persistent ones) and builds the new one.
@@ -146,9 +149,11 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Transform;
   std::unique_ptr<Impl> impl_;
   std::vector<GameObject*> objects_;
   std::uint64_t structureVersion_ = 0;
+  std::uint64_t reparents_ = 0;  // with structureVersion_, the hierarchy's version
   std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
   std::vector<EngineSystem*> systemOrder_;
 };

@@ -14,22 +14,22 @@ GameObject::GameObject(World& world, std::string name_)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject().activeSelf_) return false;
-  return true;
+void GameObject::RefreshActiveInHierarchy() {
+  const Transform* p = transform_.parent_;
+  bool now = activeSelf_ && (!p || p->owner_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  if (now)
+    for (auto& c : components_) world_->impl().Unpark(*c);
+  for (Transform* ch : transform_.children_) ch->owner_->RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
-  bool was = activeInHierarchy();
+  bool was = activeInHierarchy_;
   activeSelf_ = active;
-  PropagateActive(was);
-}
-
-void GameObject::PropagateActive(bool wasActive) {
-  bool now = activeInHierarchy();
-  if (now != wasActive) world_->impl().ApplyActivation(*this, now);
+  RefreshActiveInHierarchy();
+  if (activeInHierarchy_ != was) world_->impl().ApplyActivation(*this, activeInHierarchy_);
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {
@@ -60,6 +60,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  if (on && owner_) owner_->world().impl().Unpark(*this);
   if (!owner_ || !awoken_ || IsDestroying()) return;
   if (on) {
     if (!enabledCalled_ && owner_->activeInHierarchy()) {

@@ -1,7 +1,9 @@
 // Transform: local pose, world pose derived through the parent chain, and the child list.
-// World values are computed on demand; scenes are small and this keeps one source of truth.
+// World values are computed on demand through the parent chain, in the same order of
+// operations every time, and kept until a local value or a parent above changes.
 #include "engine/Transform.h"
 #include <algorithm>
+#include <atomic>
 #include "WorldImpl.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
@@ -9,6 +11,8 @@
 namespace engine {
 
 namespace {
+std::atomic<std::uint64_t> g_poseVersions{0};  // never repeats, whichever thread steps a world
+
 float SafeDiv(float a, float b) { return std::fabs(b) < 1e-12f ? 0.f : a / b; }
 void Mul4(const float a[16], const float b[16], float out[16]) {
   float r[16];
@@ -22,9 +26,32 @@ void Mul4(const float a[16], const float b[16], float out[16]) {
 }
 }  // namespace
 
-void Transform::SetLocalPosition(Vector3 p) { localPosition_ = p; }
-void Transform::SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
-void Transform::SetLocalScale(Vector3 s) { localScale_ = s; }
+void Transform::PoseChanged() {
+  if (valid_ == 0) return;  // nothing below holds anything either
+  valid_ = 0;
+  for (Transform* ch : children_) ch->PoseChanged();
+}
+
+void Transform::Keep(std::uint8_t what) const {
+  if (valid_ == 0) {
+    if (parent_) parent_->Keep(kLinked);
+    poseVersion_ = g_poseVersions.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+  valid_ |= what;
+}
+
+void Transform::SetLocalPosition(Vector3 p) {
+  localPosition_ = p;
+  PoseChanged();
+}
+void Transform::SetLocalRotation(Quaternion q) {
+  localRotation_ = q.normalized();
+  PoseChanged();
+}
+void Transform::SetLocalScale(Vector3 s) {
+  localScale_ = s;
+  PoseChanged();
+}
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
   Vector3 inParent = localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
@@ -37,23 +64,43 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   return {SafeDiv(v.x, localScale_.x), SafeDiv(v.y, localScale_.y), SafeDiv(v.z, localScale_.z)};
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::position() const {
+  if (!(valid_ & kPosition)) {
+    worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    Keep(kPosition);
+  }
+  return worldPosition_;
+}
 void Transform::SetPosition(Vector3 world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  PoseChanged();
 }
 
 Quaternion Transform::rotation() const {
-  return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+  if (!(valid_ & kRotation)) {
+    worldRotation_ = parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+    Keep(kRotation);
+  }
+  return worldRotation_;
 }
 void Transform::SetRotation(Quaternion world) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
+  PoseChanged();
 }
 
 Vector3 Transform::lossyScale() const {
-  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+  if (!(valid_ & kScale)) {
+    worldScale_ = parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    Keep(kScale);
+  }
+  return worldScale_;
 }
 
 void Transform::LocalToWorldMatrix(float out[16]) const {
+  if (valid_ & kMatrix) {
+    std::copy(worldMatrix_, worldMatrix_ + 16, out);
+    return;
+  }
   const Quaternion& q = localRotation_;
   float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
   float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z, wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
@@ -66,10 +113,12 @@ void Transform::LocalToWorldMatrix(float out[16]) const {
   if (parent_) {
     float pm[16];
     parent_->LocalToWorldMatrix(pm);
-    Mul4(pm, m, out);
+    Mul4(pm, m, worldMatrix_);
   } else {
-    std::copy(m, m + 16, out);
+    std::copy(m, m + 16, worldMatrix_);
   }
+  Keep(kMatrix);
+  std::copy(worldMatrix_, worldMatrix_ + 16, out);
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -88,13 +137,17 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   parent_ = newParent;
   if (newParent) newParent->children_.push_back(this);
+  PoseChanged();
+  owner_->RefreshActiveInHierarchy();
 
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
     Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
     localScale_ = {SafeDiv(ws.x, ps.x), SafeDiv(ws.y, ps.y), SafeDiv(ws.z, ps.z)};
+    PoseChanged();
   }
+  ++owner_->world().reparents_;
   auto& impl = owner_->world().impl();
   // An object follows its new root's scene (kept-across-loads included).
   if (newParent) impl.AssignScene(*owner_, newParent->owner_->scene());

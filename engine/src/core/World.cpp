@@ -74,7 +74,7 @@ World::~World() {
     for (auto& c : o->components_) c->ExpireLife();
   }
   objects_.clear();
-  m.components.clear();
+  for (auto& list : m.hookLists) list.clear();
   m.owned.clear();
   systemOrder_.clear();
   systems_.clear();
@@ -175,9 +175,11 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 }
 
 void World::Impl::Attach(GameObject& obj, Component& c) {
-  components.push_back(&c);
+  for (std::size_t h = 0; h < hookLists.size(); ++h)
+    if (c.frameHooks_ & (1u << h)) hookLists[h].push_back(&c);
   ++world.structureVersion_;
-  pendingStart.emplace_back(&c);
+  c.attachNumber_ = ++attachCount;
+  pendingStart.emplace(c.attachNumber_, Ref<Component>(&c));
   if (obj.IsDestroying()) {
     c.MarkDestroying();
     return;
@@ -194,12 +196,19 @@ void World::Impl::Awaken(Component& c) {
   GameObject& obj = c.gameObject();
   if (!c.awoken_) {
     c.awoken_ = true;
+    Unpark(c);
     CallHook(c, &Component::Awake);
   }
   if (c.enabled_ && !c.enabledCalled_ && !c.IsDestroying() && obj.activeInHierarchy()) {
     c.enabledCalled_ = true;
     CallHook(c, &Component::OnEnable);
   }
+}
+
+void World::Impl::Unpark(Component& c) {
+  if (!c.startParked_) return;
+  c.startParked_ = false;
+  pendingStart.emplace(c.attachNumber_, Ref<Component>(&c));
 }
 
 void World::Impl::FlushDeferredAwake() {
@@ -317,24 +326,24 @@ struct CurrentScope {
 }  // namespace
 
 void World::Impl::RunStarts() {
-  // Components attached while this phase runs start next frame.
-  auto batch = std::move(pendingStart);
-  pendingStart.clear();
-  std::vector<Ref<Component>> waiting;
-  for (auto& ref : batch) {
-    Component* c = ref.get();
+  // Components attached while this phase runs start next frame; one unparked by a Start
+  // ahead of it in attach order is looked at in this pass, as it would have been in place.
+  const std::uint64_t last = attachCount;
+  std::uint64_t next = 0;
+  for (auto it = pendingStart.begin(); it != pendingStart.end() && it->first <= last;
+       it = pendingStart.lower_bound(next)) {
+    next = it->first + 1;
+    Component* c = it->second.get();
+    pendingStart.erase(it);
     if (!c || c->started_ || c->IsDestroying()) continue;
     GameObject& o = c->gameObject();
     if (!c->awoken_ || !c->enabled_ || o.IsDestroying() || !o.activeInHierarchy()) {
-      waiting.push_back(std::move(ref));
+      c->startParked_ = true;
       continue;
     }
     c->started_ = true;
     CallHook(*c, &Component::Start);
   }
-  waiting.insert(waiting.end(), std::make_move_iterator(pendingStart.begin()),
-                 std::make_move_iterator(pendingStart.end()));
-  pendingStart = std::move(waiting);
 }
 
 void World::Step(float unscaledDt) {
@@ -391,7 +400,7 @@ void World::Step(float unscaledDt) {
     m.accumulator -= m.fixedDt;
     ++steps;
     m.inFixed = true;
-    for (Component* c : std::vector<Component*>(m.components))
+    for (Component* c : std::vector<Component*>(m.hookLists[0]))
       if (Runs(c)) CallHook(*c, &Component::FixedUpdate);
     for (EngineSystem* s : std::vector<EngineSystem*>(systemOrder_)) s->FixedStep(m.fixedDt);
     m.inFixed = false;
@@ -403,11 +412,11 @@ void World::Step(float unscaledDt) {
   if (m.fixedDt > 0 && m.accumulator >= m.fixedDt) m.accumulator = std::fmod(m.accumulator, m.fixedDt);
 
   // --- Update ----------------------------------------------------------------------
-  for (Component* c : std::vector<Component*>(m.components))
+  for (Component* c : std::vector<Component*>(m.hookLists[1]))
     if (Runs(c)) CallHook(*c, &Component::Update);
 
   // --- LateUpdate ------------------------------------------------------------------
-  for (Component* c : std::vector<Component*>(m.components))
+  for (Component* c : std::vector<Component*>(m.hookLists[2]))
     if (Runs(c)) CallHook(*c, &Component::LateUpdate);
 
   // --- Routines --------------------------------------------------------------------
@@ -508,6 +517,11 @@ void World::Impl::RunDestruction() {
   }
 }
 
+template <class Pred>
+void World::Impl::ForgetComponents(Pred gone) {
+  for (auto& list : hookLists) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+}
+
 void World::Impl::FreeComponent(Component& c) {
   GameObject& owner = c.gameObject();
   if (c.enabledCalled_) {
@@ -518,7 +532,7 @@ void World::Impl::FreeComponent(Component& c) {
   for (EngineSystem* s : std::vector<EngineSystem*>(world.systemOrder_)) s->ComponentDestroyed(c);
   StopRoutinesOf(c);
   c.ExpireLife();
-  components.erase(std::remove(components.begin(), components.end(), &c), components.end());
+  ForgetComponents([&](const Component* x) { return x == &c; });
   ++world.structureVersion_;
   auto& list = owner.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
@@ -566,6 +580,8 @@ void World::Impl::FreeTree(GameObject& root) {
     auto& sib = p->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &root.transform_), sib.end());
     root.transform_.parent_ = nullptr;
+    root.transform_.PoseChanged();
+    root.RefreshActiveInHierarchy();
   }
   std::unordered_set<const void*> gone;
   for (GameObject* o : tree) {
@@ -577,9 +593,7 @@ void World::Impl::FreeTree(GameObject& root) {
       gone.insert(c.get());
     }
   }
-  components.erase(std::remove_if(components.begin(), components.end(),
-                                  [&](Component* c) { return gone.count(c) != 0; }),
-                   components.end());
+  ForgetComponents([&](const Component* c) { return gone.count(c) != 0; });
   auto& objs = world.objects_;
   ++world.structureVersion_;
   objs.erase(std::remove_if(objs.begin(), objs.end(), [&](GameObject* o) { return gone.count(o) != 0; }),

@@ -74,8 +74,14 @@ struct World::Impl {
 
   // --- Objects
   std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> owned;
-  std::vector<Component*> components;  // attach order; the per-frame phases walk copies
-  std::vector<Ref<Component>> pendingStart;
+  // The components whose class has FixedUpdate, Update, LateUpdate (by Component::FrameHook
+  // bit), each in attach order; the per-frame phases walk copies.
+  std::array<std::vector<Component*>, 3> hookLists;
+  // Components not started yet, by attach number. One the start phase finds not ready is
+  // parked (left out) until it is awoken, enabled or its object becomes active, and then goes
+  // back in its place, so starts come in attach order as if every waiting one were looked at.
+  std::map<std::uint64_t, Ref<Component>> pendingStart;
+  std::uint64_t attachCount = 0;
   std::vector<Ref<GameObject>> pendingDestroy;
   std::vector<Ref<Component>> pendingComponentDestroy;
   struct Delayed { Ref<GameObject> obj; double at; };
@@ -104,7 +110,8 @@ struct World::Impl {
 
   // Lifecycle helpers (World.cpp)
   void Attach(GameObject& obj, Component& c);
-  void Awaken(Component& c);  // Awake then OnEnable, as far as the component's state allows
+  void Awaken(Component& c);
+  void Unpark(Component& c);  // back among the starts to look at, if parked  // Awake then OnEnable, as far as the component's state allows
   void ApplyActivation(GameObject& obj, bool nowActive);
   void FlushDeferredAwake();
   void MarkDestroy(GameObject& obj);
@@ -112,6 +119,8 @@ struct World::Impl {
   void RunStarts();
   void RunDestruction();
   void FreeComponent(Component& c);
+  template <class Pred>
+  void ForgetComponents(Pred gone);  // drops them from the hook lists
   void FreeTree(GameObject& root);
   void AssignScene(GameObject& obj, Scene* s);
   void PublishClock() const;

@@ -1,10 +1,13 @@
 // The physics components: colliders and rigid bodies register with their world's physics
 // system while enabled; a body's settings reach Bullet at once when it is registered.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "PhysicsImpl.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/World.h"
 
 namespace engine {
 
@@ -40,10 +43,23 @@ void Collider::OnDestroy() {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-  for (const Transform* t = &transform(); t; t = t->parent())
-    for (Rigidbody* rb : t->gameObject().GetComponents<Rigidbody>())
-      if (rb->system_) return rb;
-  return nullptr;
+  // Each physics step asks this for every collider; the answer stays until a parent, a
+  // component or a body's registration changes.
+  const std::uint64_t hierarchy = gameObject().world().hierarchyVersion();
+  const std::uint64_t bodies = system_ ? system_->impl_->bodyChanges : 0;
+  if (system_ && attachedKnown_ && attachedHierarchy_ == hierarchy && attachedBodies_ == bodies) return attachedCache_;
+  Rigidbody* found = nullptr;
+  for (const Transform* t = &transform(); t && !found; t = t->parent())
+    for (auto& c : t->gameObject().components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->system_) {
+        found = rb;
+        break;
+      }
+  attachedKnown_ = system_ != nullptr;
+  attachedCache_ = found;
+  attachedHierarchy_ = hierarchy;
+  attachedBodies_ = bodies;
+  return found;
 }
 
 Bounds Collider::bounds() const {
@@ -55,10 +71,25 @@ Bounds Collider::bounds() const {
 
 void BoxCollider::WorldBox(Vector3* center, Quaternion* rotation, Vector3* halfExtents) const {
   const Transform& t = transform();
-  const Vector3 s = t.lossyScale();
-  *center = t.TransformPoint(center_);
-  *rotation = t.rotation();
-  *halfExtents = {std::fabs(size_.x * s.x) * 0.5f, std::fabs(size_.y * s.y) * 0.5f, std::fabs(size_.z * s.z) * 0.5f};
+  const std::uint64_t pose = t.worldPoseVersion();
+  auto same = [](const Vector3& a, const Vector3& b) {
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+  };
+  if (!hasKnown_ || known_.pose != pose || !same(known_.size, size_) || !same(known_.center, center_)) {
+    const Vector3 s = t.lossyScale();
+    known_.worldCenter = t.TransformPoint(center_);
+    known_.rotation = t.rotation();
+    known_.half = {std::fabs(size_.x * s.x) * 0.5f, std::fabs(size_.y * s.y) * 0.5f, std::fabs(size_.z * s.z) * 0.5f};
+    known_.pose = pose;
+    known_.size = size_;
+    known_.center = center_;
+    hasKnown_ = true;
+  }
+  *center = known_.worldCenter;
+  *rotation = known_.rotation;
+  *halfExtents = known_.half;
 }
 
 // --- Rigidbody -----------------------------------------------------------------------------

@@ -39,8 +39,20 @@ struct ColliderRec {
   // Body children: the box relative to the body's origin, as last built into its compound.
   Vector3 localCenter;
   Quaternion localRotation;
+  // Its own object was posed or reshaped since Bullet last took its bounding box.
+  bool aabbStale = false;
+  // What the last sync saw: a collider none of these changed for needs no sync.
+  bool synced = false;
+  std::uint64_t syncedPose = 0, syncedHierarchy = 0, syncedBodies = 0;
+  std::uint32_t syncedEdits = 0;
   // This step: the world box and how far it moved (what trigger sweeps cover).
   physics::Obb obb;
+  Vector3 obbExtents;  // obb.AabbExtents()
+  bool obbKnown = false;
+  Vector3 obbCenter, obbHalf;  // what obb was made from
+  Quaternion obbRotation;
+  std::uint64_t obbPose = 0;  // and the pose and settings that gave those
+  std::uint32_t obbEdits = 0;
   Vector3 move;
 };
 
@@ -81,6 +93,19 @@ struct PhysicsSystem::Impl {
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   std::unordered_map<const Collider*, ColliderRec*> colliderIndex;
   std::vector<std::unique_ptr<BodyRec>> bodies;
+  std::uint64_t bodyChanges = 0;  // a Rigidbody registered or left
+  std::vector<ColliderRec*> syncScratch;
+  struct TriggerCandidate {
+    ColliderRec* rec;
+    std::uint64_t id;
+    int layer;
+    BodyRec* attached;
+    bool trigger;
+    Vector3 min, max;  // the world box's bounding box this step
+  };
+  struct {
+    std::vector<TriggerCandidate> placed, withBody;
+  } triggerScratch;
 
   // Pairs overlapping (triggers) or touching (solids) after the last step, keyed by the
   // two colliders' instance ids.
@@ -95,6 +120,7 @@ struct PhysicsSystem::Impl {
   // Brings Bullet up to date with the transforms; at the start of a step it also fixes
   // where each body's move for trigger sweeps begins.
   void Sync(bool stepBegin);
+  void UpdateBounds();
   void Place(ColliderRec& r);
   void Detach(ColliderRec& r);
   void PoseOwnObject(ColliderRec& r);

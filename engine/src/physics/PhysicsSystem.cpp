@@ -1,7 +1,9 @@
 // The physics step: transforms into Bullet, one fixed step, dynamic poses back out, then
 // trigger overlaps (our own exact, swept box tests) and solid contacts become notifications.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "PhysicsImpl.h"
 #include "engine/Debug.h"
@@ -31,6 +33,12 @@ Obb WorldObb(const Collider& c) {
   Quaternion rot;
   c.WorldBox(&center, &rot, &half);
   return Obb::From(center, rot, half);
+}
+
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(Vector3 a, Vector3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+bool SameBits(Quaternion a, Quaternion b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
 }
 
 bool Alive(const Ref<Collider>& r) {
@@ -173,6 +181,7 @@ void PhysicsSystem::Impl::Place(ColliderRec& r) {
     r.object->setCollisionFlags(flags);
     r.place = want;  // the pose step below needs to know
     PoseOwnObject(r);
+    r.aabbStale = true;
     world.addCollisionObject(r.object.get(),
                              want == P::Trigger ? int(btBroadphaseProxy::SensorTrigger) : int(btBroadphaseProxy::StaticFilter),
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -194,6 +203,7 @@ void PhysicsSystem::Impl::PoseOwnObject(ColliderRec& r) {
       world.removeCollisionObject(r.object.get());
     }
     auto shape = MakeBox(half);
+    r.aabbStale = true;
     r.object->setCollisionShape(shape.get());
     r.shape = std::move(shape);
     r.shapeHalf = half;
@@ -204,6 +214,7 @@ void PhysicsSystem::Impl::PoseOwnObject(ColliderRec& r) {
     return;
   }
   if (!(center == r.posedCenter) || !(rot == r.posedRotation)) {
+    r.aabbStale = true;
     r.object->setWorldTransform(btTransform(ToBt(rot), ToBt(center)));
     r.posedCenter = center;
     r.posedRotation = rot;
@@ -290,9 +301,25 @@ void PhysicsSystem::Impl::RebuildCompound(BodyRec& b) {
 }
 
 void PhysicsSystem::Impl::Sync(bool stepBegin) {
-  for (auto& r : colliders) Place(*r);
+  // A collider whose pose, settings, hierarchy and bodies are as the last sync saw them
+  // would be placed and posed exactly as it is.
+  const std::uint64_t hierarchy = owner.world_.hierarchyVersion();
+  std::vector<ColliderRec*>& toSync = syncScratch;  // in the colliders' order
+  toSync.clear();
   for (auto& r : colliders)
+    if (!r->synced || r->syncedHierarchy != hierarchy || r->syncedBodies != bodyChanges ||
+        r->syncedEdits != r->collider->edits_ || r->syncedPose != r->collider->transform().worldPoseVersion())
+      toSync.push_back(r.get());
+  for (ColliderRec* r : toSync) Place(*r);
+  for (ColliderRec* r : toSync)
     if (r->object) PoseOwnObject(*r);
+  for (ColliderRec* r : toSync) {
+    r->synced = true;
+    r->syncedHierarchy = hierarchy;
+    r->syncedBodies = bodyChanges;
+    r->syncedEdits = r->collider->edits_;
+    r->syncedPose = r->collider->transform().worldPoseVersion();
+  }
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     const Transform& t = b.rb->transform();
@@ -332,7 +359,25 @@ void PhysicsSystem::Impl::Sync(bool stepBegin) {
       b.sweepPending = false;
     }
   }
-  if (!stepBegin) world.updateAabbs();
+  if (!stepBegin) UpdateBounds();
+}
+
+void PhysicsSystem::Impl::UpdateBounds() {
+  // What btCollisionWorld::updateAabbs does, for the objects whose box may have changed since
+  // it last ran: bodies (the step moves them) and colliders posed or reshaped since. Taking
+  // an unchanged box again moves nothing in the broadphase's trees or pairs; it only
+  // reorders the proxies' stage list, which the step's own full update before its next
+  // collide puts back in one order anyway. So queries and later steps see the same state.
+  btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    if (o->getUserIndex() == kColliderObject) {
+      auto* r = static_cast<ColliderRec*>(o->getUserPointer());
+      if (!r->aabbStale) continue;
+      r->aabbStale = false;
+    }
+    world.updateSingleAabb(o);
+  }
 }
 
 void PhysicsSystem::Impl::Step(float dt) {
@@ -354,6 +399,9 @@ void PhysicsSystem::Impl::Step(float dt) {
   tl_stepping = this;
   world.stepSimulation(dt, 0);
   tl_stepping = nullptr;
+  // A step that ran took every box afresh (Bullet skips a step too short to count).
+  if (!btFuzzyZero(dt))
+    for (auto& r : colliders) r->aabbStale = false;
 
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
@@ -372,8 +420,24 @@ void PhysicsSystem::Impl::Step(float dt) {
     b.knownRot = t.rotation();
   }
   for (auto& r : colliders) {
-    r->obb = WorldObb(*r->collider);
     r->move = r->attached ? r->attached->knownPos - r->attached->stepStart : Vector3{};
+    // The world box follows from the pose and the collider's own settings alone.
+    const std::uint64_t pose = r->collider->transform().worldPoseVersion();
+    if (r->obbKnown && r->obbPose == pose && r->obbEdits == r->collider->edits_) continue;
+    r->obbPose = pose;
+    r->obbEdits = r->collider->edits_;
+    Vector3 center, half;
+    Quaternion rot;
+    r->collider->WorldBox(&center, &rot, &half);
+    if (!r->obbKnown || !SameBits(center, r->obbCenter) || !SameBits(half, r->obbHalf) ||
+        !SameBits(rot, r->obbRotation)) {
+      r->obb = Obb::From(center, rot, half);
+      r->obbExtents = r->obb.AabbExtents();
+      r->obbKnown = true;
+      r->obbCenter = center;
+      r->obbHalf = half;
+      r->obbRotation = rot;
+    }
   }
 }
 
@@ -381,30 +445,39 @@ void PhysicsSystem::Impl::FindTriggers(std::vector<std::pair<Ref<Collider>, Ref<
                                        std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& left) {
   using P = ColliderRec::Place;
   std::map<PairKey, TriggerPair> now;
-  for (auto& tp : colliders) {
-    ColliderRec& T = *tp;
-    if (T.place != P::Trigger) continue;
-    const Vector3 te = T.obb.AabbExtents();
-    const int tLayer = T.collider->gameObject().layer;
-    for (auto& cp : colliders) {
-      ColliderRec& C = *cp;
-      if (&C == &T || C.place == P::None) continue;
-      if (!T.attached && !C.attached) continue;           // a body has to take part
+  // A pair needs a body on one side, so a trigger without one is tried against the colliders
+  // with one only. The pairs found are keyed, so the order they are tried in does not matter.
+  // What the tests read of each placed collider is gathered once, side by side.
+  auto& placed = triggerScratch.placed;
+  auto& withBody = triggerScratch.withBody;
+  placed.clear();
+  withBody.clear();
+  for (auto& cp : colliders) {
+    if (cp->place == P::None) continue;
+    TriggerCandidate c{cp.get(), cp->collider->InstanceId(), cp->collider->gameObject().layer, cp->attached,
+                       cp->place == P::Trigger, cp->obb.center - cp->obbExtents, cp->obb.center + cp->obbExtents};
+    placed.push_back(c);
+    if (c.attached) withBody.push_back(c);
+  }
+  for (const TriggerCandidate& T : placed) {
+    if (!T.trigger) continue;
+    for (const TriggerCandidate& C : T.attached ? placed : withBody) {
+      if (C.rec == T.rec) continue;
+      if (!T.attached && !C.attached) continue;              // a body has to take part
       if (T.attached && T.attached == C.attached) continue;  // parts of one body
-      if (C.place == P::Trigger && C.collider->InstanceId() < T.collider->InstanceId()) continue;  // once per pair
-      if (!owner.LayersCollide(tLayer, C.collider->gameObject().layer)) continue;
-      const Vector3 rel = C.move - T.move;
+      if (C.trigger && C.id < T.id) continue;                // once per pair
+      if (!owner.LayersCollide(T.layer, C.layer)) continue;
+      const Vector3 rel = C.rec->move - T.rec->move;
       // Swept bounding boxes first.
-      const Vector3 ce = C.obb.AabbExtents();
-      const Vector3 cmin = C.obb.center - ce, cmax = C.obb.center + ce;
+      const Vector3 cmin = C.min, cmax = C.max;
       const Vector3 smin{std::min(cmin.x, cmin.x - rel.x), std::min(cmin.y, cmin.y - rel.y), std::min(cmin.z, cmin.z - rel.z)};
       const Vector3 smax{std::max(cmax.x, cmax.x - rel.x), std::max(cmax.y, cmax.y - rel.y), std::max(cmax.z, cmax.z - rel.z)};
-      const Vector3 tmin = T.obb.center - te, tmax = T.obb.center + te;
+      const Vector3 tmin = T.min, tmax = T.max;
       if (smax.x <= tmin.x || smin.x >= tmax.x || smax.y <= tmin.y || smin.y >= tmax.y || smax.z <= tmin.z ||
           smin.z >= tmax.z)
         continue;
-      if (!physics::OverlapsSwept(C.obb, rel, T.obb)) continue;
-      now[{T.collider->InstanceId(), C.collider->InstanceId()}] = {T.collider, C.collider};
+      if (!physics::OverlapsSwept(C.rec->obb, rel, T.rec->obb)) continue;
+      now[{T.id, C.id}] = {T.rec->collider, C.rec->collider};
     }
   }
   for (auto& [key, pair] : triggerPairs)
@@ -578,11 +651,13 @@ void PhysicsSystem::Add(Rigidbody& rb) {
   }
   rb.native_ = rec.get();
   rb.system_ = this;
+  ++impl_->bodyChanges;
   impl_->bodies.push_back(std::move(rec));
 }
 
 void PhysicsSystem::Remove(Rigidbody& rb) {
   auto* rec = static_cast<BodyRec*>(rb.native_);
+  if (rb.system_) ++impl_->bodyChanges;
   rb.system_ = nullptr;
   rb.native_ = nullptr;
   if (!rec) return;

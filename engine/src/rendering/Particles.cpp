@@ -2,6 +2,7 @@
 // lifetimes. Each system has its own seeded generator so a run repeats exactly.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/GameObject.h"
 #include "engine/Physics.h"
@@ -29,13 +30,65 @@ void ParticleSystem::OnDisable() {
   // A hidden effect ends: shown again, it starts afresh.
   playing_ = false;
   paused_ = false;
-  particles_.clear();
+  ClearParticles();
   if (system_) system_->Remove(*this);
 }
 
 void ParticleSystem::OnDestroy() { OnDisable(); }
 
 namespace {
+// Four floats at a time; each lane does what one float alone would, to the bit.
+using Lanes = float __attribute__((vector_size(16)));
+Lanes Load(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// v[i] += gdt, then p[i] += v[i] * dt: one axis of a frame's motion.
+void MoveAxis(float* p, float* v, float gdt, float dt, std::size_t n) {
+  std::size_t i = 0;
+  const Lanes g4 = {gdt, gdt, gdt, gdt}, dt4 = {dt, dt, dt, dt};
+  for (; i + 4 <= n; i += 4) {
+    const Lanes vi = Load(v + i) + g4;
+    Store(v + i, vi);
+    Store(p + i, Load(p + i) + vi * dt4);
+  }
+  for (; i < n; ++i) {
+    v[i] += gdt;
+    p[i] += v[i] * dt;
+  }
+}
+
+// age[i] += dt; returns how many have then reached their lifetime.
+std::size_t Age(float* age, const float* lifetime, float dt, std::size_t n) {
+  using Counts = int __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  const Lanes dt4 = {dt, dt, dt, dt};
+  Counts out4 = {0, 0, 0, 0};
+  for (; i + 4 <= n; i += 4) {
+    const Lanes a = Load(age + i) + dt4;
+    Store(age + i, a);
+    out4 -= a >= Load(lifetime + i);  // a true lane is -1
+  }
+  std::size_t out = static_cast<std::size_t>(out4[0] + out4[1] + out4[2] + out4[3]);
+  for (; i < n; ++i) {
+    age[i] += dt;
+    if (age[i] >= lifetime[i]) ++out;
+  }
+  return out;
+}
+
+// Keeps the entries whose keep[i] is set, in order.
+template <class T>
+void KeepOnly(std::vector<T>& column, const std::vector<unsigned char>& keep) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < column.size(); ++i)
+    if (keep[i]) column[out++] = column[i];
+  column.resize(out);
+}
+
 template <class F>
 void ForTree(ParticleSystem& self, bool withChildren, F&& f) {
   f(self);
@@ -62,7 +115,7 @@ void ParticleSystem::Stop(bool withChildren, bool clear) {
   ForTree(*this, withChildren, [clear](ParticleSystem& p) {
     p.playing_ = false;
     p.paused_ = false;
-    if (clear) p.particles_.clear();
+    if (clear) p.ClearParticles();
   });
 }
 
@@ -71,7 +124,32 @@ void ParticleSystem::Pause(bool withChildren) {
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-  ForTree(*this, withChildren, [](ParticleSystem& p) { p.particles_.clear(); });
+  ForTree(*this, withChildren, [](ParticleSystem& p) { p.ClearParticles(); });
+}
+
+void ParticleSystem::ClearParticles() {
+  for (auto* c : live_.floats()) c->clear();
+  live_.color.clear();
+  live_.first = 0;
+  viewStale_ = true;
+}
+
+const std::vector<ParticleSystem::Particle>& ParticleSystem::particles() const {
+  if (viewStale_) {
+    const std::size_t n = live_.age.size();
+    view_.resize(live_.count());
+    for (std::size_t i = live_.first; i < n; ++i) {
+      Particle& p = view_[i - live_.first];
+      p.position = {live_.px[i], live_.py[i], live_.pz[i]};
+      p.velocity = {live_.vx[i], live_.vy[i], live_.vz[i]};
+      p.color = live_.color[i];
+      p.size = live_.size[i];
+      p.lifetime = live_.lifetime[i];
+      p.age = live_.age[i];
+    }
+    viewStale_ = false;
+  }
+  return view_;
 }
 
 void ParticleSystem::Emit(int count) {
@@ -91,7 +169,7 @@ float ParticleSystem::Random01() {
 }
 
 void ParticleSystem::EmitOne() {
-  if (static_cast<int>(particles_.size()) >= main.maxParticles) return;
+  if (particleCount() >= main.maxParticles) return;
   constexpr float kPi = 3.14159265358979323846f;
   Vector3 pos, dir{0, 0, 1};
   switch (shape.shape) {
@@ -127,7 +205,17 @@ void ParticleSystem::EmitOne() {
   p.color = main.startColor;
   p.size = main.startSize;
   p.lifetime = std::max(main.startLifetime, 1e-4f);
-  particles_.push_back(p);
+  live_.px.push_back(p.position.x);
+  live_.py.push_back(p.position.y);
+  live_.pz.push_back(p.position.z);
+  live_.vx.push_back(p.velocity.x);
+  live_.vy.push_back(p.velocity.y);
+  live_.vz.push_back(p.velocity.z);
+  live_.color.push_back(p.color);
+  live_.size.push_back(p.size);
+  live_.lifetime.push_back(p.lifetime);
+  live_.age.push_back(p.age);
+  viewStale_ = true;
 }
 
 Vector3 ParticleSystem::WorldPosition(const Particle& p) const {
@@ -141,13 +229,37 @@ void ParticleSystem::Simulate(float dt) {
   if (PhysicsSystem* ps = gameObject().world().FindSystem<PhysicsSystem>()) g = ps->gravity();
   g = g * main.gravityModifier;
   if (main.simulationSpace == ParticleSimulationSpace::Local) g = transform().rotation().inverse() * g;
-  for (Particle& p : particles_) {
-    p.age += dt;
-    p.velocity += g * dt;
-    p.position += p.velocity * dt;
+  const std::size_t at = live_.first, n = live_.count();
+  if (n > 0) {
+    const std::size_t ranOut = Age(live_.age.data() + at, live_.lifetime.data() + at, dt, n);
+    const Vector3 gdt = g * dt;
+    MoveAxis(live_.px.data() + at, live_.vx.data() + at, gdt.x, dt, n);
+    MoveAxis(live_.py.data() + at, live_.vy.data() + at, gdt.y, dt, n);
+    MoveAxis(live_.pz.data() + at, live_.vz.data() + at, gdt.z, dt, n);
+    viewStale_ = true;
+    if (ranOut > 0) {
+      // The oldest come first, so those that ran out are usually a run at the front.
+      auto gone = [&](std::size_t i) { return live_.age[i] >= live_.lifetime[i]; };
+      std::size_t front = at;
+      while (front < at + n && gone(front)) ++front;
+      if (front - at == ranOut) {
+        live_.first = front;
+      } else {
+        std::vector<unsigned char> keep(live_.age.size());
+        for (std::size_t k = at; k < keep.size(); ++k) keep[k] = !gone(k);
+        for (auto* c : live_.floats()) KeepOnly(*c, keep);
+        KeepOnly(live_.color, keep);
+        live_.first = 0;
+      }
+    }
+    // Those that ran out go in bulk once they are as many as the living.
+    if (live_.first > 0 && live_.first >= live_.count()) {
+      const auto cut = static_cast<std::ptrdiff_t>(live_.first);
+      for (auto* c : live_.floats()) c->erase(c->begin(), c->begin() + cut);
+      live_.color.erase(live_.color.begin(), live_.color.begin() + cut);
+      live_.first = 0;
+    }
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
-                   particles_.end());
   if (!playing_) return;
 
   // Emit over [time_, time_ + dt), cycle by cycle.
@@ -170,7 +282,7 @@ void ParticleSystem::Simulate(float dt) {
     if (time_ >= duration && main.loop) time_ = 0;
   }
   // A one-shot effect is over once its cycle has run and its particles are gone.
-  if (!main.loop && time_ >= duration && particles_.empty()) playing_ = false;
+  if (!main.loop && time_ >= duration && live_.count() == 0) playing_ = false;
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // Lifecycle order of components: creation, activation, start, the frame's phases and
 // destruction at the end of the frame, including objects made and destroyed mid-frame.
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "engine/Engine.h"
@@ -167,6 +169,107 @@ TEST(Lifecycle, DelayedDestroyWaitsForScaledTime) {
   EXPECT_TRUE(go);
   w.Step(0.11f);
   EXPECT_FALSE(go);
+}
+
+// Logs its Start and then runs whatever the test hands it.
+struct Starter : Component {
+  Log* log;
+  std::string tagName;
+  std::function<void()> then;
+  Starter(Log* l, std::string n) : log(l), tagName(std::move(n)) {}
+  void Start() override {
+    log->push_back(tagName);
+    if (then) then();
+  }
+};
+
+TEST(Lifecycle, StartsComeInAttachOrderHoweverLongEachWaited) {
+  Log log;
+  World w;
+  Time::SetFixedDeltaTime(10);
+  GameObject* o[5];
+  Starter* s[5];
+  for (int i = 0; i < 5; ++i) {
+    o[i] = w.CreateGameObject("o" + std::to_string(i));
+    s[i] = o[i]->AddComponent<Starter>(&log, "s" + std::to_string(i));
+  }
+  o[0]->SetActive(false);
+  s[1]->SetEnabled(false);
+  o[3]->SetActive(false);
+  o[4]->SetActive(false);
+  w.Step(0.01f);
+  EXPECT_EQ(log, (Log{"s2"}));
+  log.clear();
+  // Made ready in reverse order between frames: they still start in the order they came.
+  o[3]->SetActive(true);
+  s[1]->SetEnabled(true);
+  w.Step(0.01f);
+  EXPECT_EQ(log, (Log{"s1", "s3"}));
+  log.clear();
+  // A Start that readies a later component starts it in the same phase; an earlier one waits
+  // for the next frame, as every waiting component is looked at once a phase, in order.
+  auto* waker = w.CreateGameObject("waker")->AddComponent<Starter>(&log, "waker");
+  auto* after = w.CreateGameObject("after");
+  after->SetActive(false);
+  after->AddComponent<Starter>(&log, "after");
+  waker->then = [&] {
+    o[4]->SetActive(true);
+    after->SetActive(true);
+    o[0]->SetActive(true);
+  };
+  w.Step(0.01f);
+  EXPECT_EQ(log, (Log{"waker", "after"}));
+  log.clear();
+  w.Step(0.01f);
+  EXPECT_EQ(log, (Log{"s0", "s4"}));
+}
+
+// Update written in an intermediate class, hidden as private, or not at all.
+struct UpdatesInBase : Component {
+  Log* log;
+  explicit UpdatesInBase(Log* l) : log(l) {}
+  void Update() override { log->push_back("base"); }
+};
+struct InheritsUpdate : UpdatesInBase {
+  using UpdatesInBase::UpdatesInBase;
+};
+class PrivateUpdate : public Component {
+ public:
+  explicit PrivateUpdate(Log* l) : log(l) {}
+
+ private:
+  void Update() override { log->push_back("private"); }
+  void FixedUpdate() override { log->push_back("private fixed"); }
+  Log* log;
+};
+struct LateOnly : Component {
+  Log* log;
+  explicit LateOnly(Log* l) : log(l) {}
+  void LateUpdate() override { log->push_back("late"); }
+};
+
+TEST(Lifecycle, EveryOverriddenFrameHookIsDeliveredWhereverItIsWritten) {
+  using C = Component;
+  struct Case {
+    std::uint8_t found, expected;
+  } cases[] = {
+      {C::FrameHooksOf<C>(), 0},
+      {C::FrameHooksOf<LateOnly>(), C::kLateUpdateHook},
+      {C::FrameHooksOf<InheritsUpdate>(), C::kUpdateHook},
+      // Not nameable from outside, so taken as overridden: visited, never skipped.
+      {C::FrameHooksOf<PrivateUpdate>(), C::kFixedUpdateHook | C::kUpdateHook},
+      {C::FrameHooksOf<Recorder>(), C::kFixedUpdateHook | C::kUpdateHook | C::kLateUpdateHook},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.found, c.expected);
+
+  Log log;
+  World w;
+  auto* o = w.CreateGameObject("o");
+  o->AddComponent<InheritsUpdate>(&log);
+  o->AddComponent<PrivateUpdate>(&log);
+  o->AddComponent<LateOnly>(&log);
+  w.Step(0.02f);
+  EXPECT_EQ(log, (Log{"private fixed", "base", "private", "late"}));
 }
 
 }  // namespace

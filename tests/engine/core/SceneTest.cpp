@@ -1,6 +1,9 @@
 // Scene objects: handles that read null after destruction, transform math under parents,
 // templates, finding, scenes and the objects kept across a scene change.
 #include <gtest/gtest.h>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "engine/Engine.h"
@@ -94,6 +97,103 @@ TEST(TransformTest, EulerRoundTripsAndChildrenStayOrdered) {
   root->transform().SetParent(&b->transform());
   Debug::SetQuiet(false);
   EXPECT_EQ(root->transform().parent(), nullptr);
+}
+
+// What activeInHierarchy and the world pose are by definition, from the local values alone.
+bool ActiveByWalk(const GameObject& o) {
+  for (const Transform* t = &o.transform(); t; t = t->parent())
+    if (!t->gameObject().activeSelf()) return false;
+  return true;
+}
+Quaternion RotationByWalk(const Transform& t) {
+  return t.parent() ? (RotationByWalk(*t.parent()) * t.localRotation()).normalized() : t.localRotation();
+}
+Vector3 ScaleByWalk(const Transform& t) {
+  return t.parent() ? Vector3::Scale(ScaleByWalk(*t.parent()), t.localScale()) : t.localScale();
+}
+Vector3 PositionByWalk(const Transform& t) {
+  return t.parent() ? t.parent()->TransformPoint(t.localPosition()) : t.localPosition();
+}
+
+// Three objects, each the child of the one before.
+std::array<GameObject*, 3> Chain(World& w, const char* top, const char* middle, const char* bottom) {
+  GameObject* a = w.CreateGameObject(top);
+  GameObject* b = w.CreateGameObject(middle, &a->transform());
+  return {a, b, w.CreateGameObject(bottom, &b->transform())};
+}
+
+TEST(TransformTest, ActiveInHierarchyFollowsEveryChangeAbove) {
+  World w;
+  const auto chain = Chain(w, "a", "b", "c");
+  GameObject *a = chain[0], *b = chain[1], *c = chain[2];
+  auto* d = w.CreateGameObject("d");
+  GameObject* e = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"ancestor off", [&] { a->SetActive(false); }},
+      {"moved under an active root", [&] { c->transform().SetParent(&d->transform()); }},
+      {"moved back under the inactive one", [&] { c->transform().SetParent(&b->transform(), false); }},
+      {"child made under an inactive parent", [&] { e = w.CreateGameObject("e", &c->transform()); }},
+      {"ancestor on", [&] { a->SetActive(true); }},
+      {"middle off", [&] { b->SetActive(false); }},
+      {"a root moved under the inactive middle", [&] { d->transform().SetParent(&c->transform()); }},
+      {"middle on again", [&] { b->SetActive(true); }},
+      {"own flag off below an active parent", [&] { c->SetActive(false); }},
+      {"taken out to the top", [&] { d->transform().SetParent(nullptr); }},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    for (GameObject* o : w.objects()) EXPECT_EQ(o->activeInHierarchy(), ActiveByWalk(*o)) << s.what << ": " << o->name;
+  }
+  EXPECT_FALSE(e->activeInHierarchy());
+  EXPECT_TRUE(d->activeInHierarchy());
+}
+
+TEST(TransformTest, KeptWorldPoseFollowsChangesAboveAfterBeingRead) {
+  World w;
+  const auto chain = Chain(w, "g", "p", "c");
+  GameObject *g = chain[0], *p = chain[1], *c = chain[2];
+  auto* other = w.CreateGameObject("other");
+  other->transform().SetLocalPosition({-4, 0, 2});
+  p->transform().SetLocalPosition({0, 1, 0});
+  c->transform().SetLocalPosition({0, 0, 1});
+  c->transform().SetLocalRotation(Quaternion::Euler(0, 30, 0));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool movesC = true;      // c's world pose is no longer what it was
+    bool keepsWorld = false;  // ... though it comes out the same
+  } steps[] = {
+      {"grandparent moved", [&] { g->transform().SetLocalPosition({5, 0, 0}); }},
+      {"grandparent turned", [&] { g->transform().Rotate({0, 90, 0}); }},
+      {"parent scaled", [&] { p->transform().SetLocalScale({2, 1, 3}); }},
+      {"parent placed in world space", [&] { p->transform().SetPosition({1, 2, 3}); }},
+      {"parent turned in world space", [&] { p->transform().SetRotation(Quaternion::Euler(10, 0, 45)); }},
+      {"re-parented keeping local values", [&] { c->transform().SetParent(&other->transform(), false); }},
+      {"new parent moved", [&] { other->transform().Translate({0, 3, 0}); }},
+      {"re-parented keeping the world pose", [&] { c->transform().SetParent(&p->transform()); }, true, true},
+      {"old parent moved after leaving", [&] { other->transform().Translate({1, 1, 1}); }, false},
+      {"taken out to the top", [&] { c->transform().SetParent(nullptr); }, true, true},
+  };
+  for (const Step& s : steps) {
+    const Transform& t = c->transform();
+    const Vector3 before = t.position();
+    (void)t.rotation(), (void)t.lossyScale();
+    float m[16];
+    t.LocalToWorldMatrix(m);  // everything is kept now
+    const std::uint64_t version = t.worldPoseVersion();
+    s.act();
+    EXPECT_EQ(t.worldPoseVersion() != version, s.movesC) << s.what;
+    EXPECT_EQ(t.position(), PositionByWalk(t)) << s.what;
+    EXPECT_EQ(t.rotation(), RotationByWalk(t)) << s.what;
+    EXPECT_EQ(t.lossyScale(), ScaleByWalk(t)) << s.what;
+    t.LocalToWorldMatrix(m);
+    ExpectNear({m[12], m[13], m[14]}, t.position());
+    if (s.keepsWorld) ExpectNear(before, t.position());
+    else if (s.movesC) EXPECT_NE(before, t.position()) << s.what;
+  }
 }
 
 TEST(TemplateTest, FieldsSetByTheBuildAreSeenByAwake) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,124 @@ TEST(Physics, RaycastSeesTransformsMovedSinceTheLastStep) {
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 3, 0}, Vector3::down(), &hit));
   EXPECT_NEAR(hit.distance, 5.f, 1e-3f);
+}
+
+TEST(Physics, KeptBodyAndBoxFollowParentsBodiesAndSizes) {
+  World w;
+  GameObject* carrier = w.CreateGameObject("carrier");
+  GameObject* part = Box(w, "part", {0, 0, 1}, {1, 1, 1});
+  part->transform().SetParent(&carrier->transform());
+  auto* box = part->GetComponent<BoxCollider>();
+  Rigidbody* carried = nullptr;
+  Rigidbody* own = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Rigidbody** body;  // what attachedRigidbody must say afterwards
+  } steps[] = {
+      {"body added above", [&] { carried = carrier->AddComponent<Rigidbody>(); }, &carried},
+      {"body above disabled", [&] { carried->SetEnabled(false); }, nullptr},
+      {"body above enabled", [&] { carried->SetEnabled(true); }, &carried},
+      {"taken out to the top", [&] { part->transform().SetParent(nullptr); }, nullptr},
+      {"put back", [&] { part->transform().SetParent(&carrier->transform()); }, &carried},
+      {"a nearer body of its own", [&] { own = part->AddComponent<Rigidbody>(); }, &own},
+      {"its own destroyed", [&] { w.Destroy(own); w.Step(kFrame); }, &carried},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    (void)box->attachedRigidbody();
+    s.act();
+    EXPECT_EQ(box->attachedRigidbody(), s.body ? *s.body : nullptr);
+  }
+
+  // The world box after whatever it was last read with changed.
+  struct Move {
+    const char* what;
+    std::function<void()> act;
+  } moves[] = {
+      {"carrier moved", [&] { carrier->transform().SetPosition({3, 0, 0}); }},
+      {"carrier scaled", [&] { carrier->transform().SetLocalScale({2, 2, 2}); }},
+      {"carrier turned", [&] { carrier->transform().SetRotation(Quaternion::Euler(0, 90, 0)); }},
+      {"size changed", [&] { box->SetSize({1, 4, 1}); }},
+      {"centre changed", [&] { box->SetCenter({0, 1, 0}); }},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    const Bounds before = box->bounds();
+    m.act();
+    const Bounds after = box->bounds();
+    EXPECT_FALSE(after.center == before.center && after.extents == before.extents);
+    // A collider never read before, on the same object with the same box, agrees exactly.
+    const Bounds fresh = part->AddComponent<BoxCollider>(box->size(), box->center())->bounds();
+    EXPECT_EQ(after.center, fresh.center);
+    EXPECT_EQ(after.extents, fresh.extents);
+  }
+}
+
+TEST(Physics, TriggerVolumeChangedBetweenStepsIsEnteredAndLeftWhereItNowIs) {
+  World w;
+  GameObject* runner = Box(w, "runner", {0, 0, 0}, {1, 1, 1});
+  runner->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  GameObject* holder = w.CreateGameObject("holder");
+  GameObject* volume = Box(w, "volume", {5, 0, 0}, {1, 1, 1}, /*trigger=*/true);
+  volume->transform().SetParent(&holder->transform());
+  auto* box = volume->GetComponent<BoxCollider>();
+  auto* rec = volume->AddComponent<Recorder>();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int enters, exits;  // counted since the start
+  } steps[] = {
+      {"apart", [] {}, 0, 0},
+      {"grown over the runner", [&] { box->SetSize({12, 1, 1}); }, 1, 0},
+      {"centre moved away", [&] { box->SetCenter({20, 0, 0}); }, 1, 1},
+      {"its parent moved it back", [&] { holder->transform().SetPosition({-25, 0, 0}); }, 2, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    Advance(w, 0.1f);
+    EXPECT_EQ(rec->triggerEnters, s.enters);
+    EXPECT_EQ(rec->triggerExits, s.exits);
+  }
+}
+
+TEST(Physics, RaycastSeesCollidersChangedSinceTheLastQuery) {
+  World w;
+  GameObject* base = w.CreateGameObject("base");
+  GameObject* floor = Floor(w);
+  floor->transform().SetParent(&base->transform());
+  auto* box = floor->GetComponent<BoxCollider>();
+  GameObject* post = Box(w, "post", {80, 0, 0}, {6, 1, 1});  // top at 0.5
+  w.Step(kFrame);
+  // No step between the queries: each must see what changed since the one before, also
+  // where the collider now lies outside the bounds it had (those must follow it).
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    float x;         // the ray starts at (x, 3, 0), straight down
+    float distance;  // < 0: no hit
+  } steps[] = {
+      {"as built", [] {}, 0, 3},
+      {"thicker", [&] { box->SetSize({40, 3, 40}); }, 0, 2},
+      {"centre raised", [&] { box->SetCenter({0, 1, 0}); }, 0, 1},
+      {"parent lowered", [&] { base->transform().SetPosition({0, -1, 0}); }, 0, 2},
+      {"parent moved aside", [&] { base->transform().SetPosition({100, -1, 0}); }, 0, -1},
+      {"parent moved back", [&] { base->transform().SetPosition({0, -1, 0}); }, 0, 2},
+      {"made a trigger", [&] { box->SetIsTrigger(true); }, 0, -1},
+      {"solid again", [&] { box->SetIsTrigger(false); }, 0, 2},
+      {"beside the post", [] {}, 62, -1},
+      {"the post moved under the ray", [&] { post->transform().SetPosition({60, 0, 0}); }, 62, 2.5f},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    RaycastHit hit;
+    const bool got = Physics::Raycast({s.x, 3, 0}, Vector3::down(), &hit, 10, Physics::DefaultRaycastLayers,
+                                      QueryTriggerInteraction::Ignore);
+    ASSERT_EQ(got, s.distance >= 0);
+    if (got) EXPECT_NEAR(hit.distance, s.distance, 1e-3f);
+  }
 }
 
 TEST(Physics, KinematicSwitchMidFlightHoldsThenFallsFromRest) {

@@ -151,6 +151,45 @@ TEST(ParticleSystem, OneShotEndsAndSeedRepeats) {
   EXPECT_NE(a, c);
 }
 
+TEST(ParticleSystem, EachParticleMovesAndRunsOutOnItsOwnWhateverOrderTheyGoIn) {
+  World w;
+  auto* ps = w.CreateGameObject("fx")->AddComponent<ParticleSystem>();
+  ps->Stop(true, true);
+  ps->main.gravityModifier = 1;
+  ps->main.startSpeed = 2;
+  ps->main.simulationSpace = ParticleSimulationSpace::World;
+  // Lifetimes by emission order: short ones in the middle run out first, then the front.
+  const float lifetimes[] = {0.5f, 0.5f, 0.1f, 0.1f, 0.5f, 2.f, 0.1f, 2.f, 2.f, 2.f, 2.f};
+  for (float l : lifetimes) {
+    ps->main.startLifetime = l;
+    ps->Emit(1);
+  }
+  std::vector<ParticleSystem::Particle> expected = ps->particles();
+  const Vector3 g{0, -9.81f, 0};  // no physics in this world: the default gravity
+  const float dts[] = {0.05f, 0.1f, 0.2f, 0.2f, 0.5f, 0.5f, 0.5f, 0.5f};
+  for (float dt : dts) {
+    ps->Simulate(dt);
+    std::vector<ParticleSystem::Particle> next;
+    for (ParticleSystem::Particle p : expected) {
+      p.age += dt;
+      p.velocity += g * dt;
+      p.position += p.velocity * dt;
+      if (!(p.age >= p.lifetime)) next.push_back(p);
+    }
+    expected = next;
+    const auto& got = ps->particles();
+    ASSERT_EQ(got.size(), expected.size()) << "after " << dt;
+    EXPECT_EQ(ps->particleCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].age, expected[i].age);
+      EXPECT_EQ(got[i].lifetime, expected[i].lifetime);
+      EXPECT_EQ(got[i].position, expected[i].position);
+      EXPECT_EQ(got[i].velocity, expected[i].velocity);
+    }
+  }
+  EXPECT_TRUE(ps->isStopped());
+}
+
 TEST(TextMesh, SettingANewStringTracesIt) {
   lunder_test::TraceCapture trace;
   {
