@@ -5,7 +5,8 @@
 # build, on the same core), median of the runs.
 set -eu
 exe=${1:-build/release/app/lunder}; runs=${2:-5}; core=${LUNDER_BENCH_CORE:-1}
-settings=${LUNDER_BENCH_SETTINGS:-/work/wt/offline-settings.json}
+# Service addresses the game refuses at once: no run waits on a network reply.
+settings=${LUNDER_BENCH_SETTINGS:-$(dirname "$0")/offline-settings.json}
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 run() { rm -rf "$tmp/data"; taskset -c "$core" "$exe" --headless --autoplay 3 --seed 1 --settings "$settings" --data-dir "$tmp/data" "$@" >/dev/null 2>&1; }
