@@ -48,8 +48,8 @@ int ClosedLoopbackPort() {
   return ntohs(a.sin_port);
 }
 
-// Symbol tables for stack traces are set up per thread on its first capture (tens of
-// milliseconds); a thread that logs has long paid that, so each benchmark thread pays it here.
+// The frames of a place are looked up the first time it is captured (milliseconds); a
+// program that logs has long done that for its places, so each benchmark thread does it here.
 void WarmThisThread() {
   static thread_local bool warmed = (engine::CaptureLogStackTrace(), true);
   (void)warmed;
@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
   ToolkitLibrarySettings::SetSettings(ToolkitLibrarySettings::LoadFromJson(settings.dump()));
   ReportingService::Instance()->Initialise();
 
-  // The first error of the process pays the one-off symbol loading on the thread that logs.
+  // The first error of the process: its frames were never seen, the stall it costs the
+  // thread that logs is what is timed.
   {
     void* frames[1];
     (void)backtrace(frames, 1);  // loads the unwinder, which a bare capture pays too
