@@ -221,6 +221,12 @@ class FrameResolver {
   // The entry of an address seen before, or null; never looks anything up.
   const Resolved* Find(const void* address) {
     std::shared_lock lock(mutex_);
+    return FindHeld(address);
+  }
+  // The same while the caller holds the table's lock, shared: one lock for a whole capture,
+  // as every thread that logs takes it, and each taking passes its cache line around.
+  std::shared_lock<std::shared_mutex> Share() { return std::shared_lock(mutex_); }
+  const Resolved* FindHeld(const void* address) const {
     auto it = cache_.find(address);
     return it == cache_.end() ? nullptr : &it->second;
   }
@@ -427,9 +433,11 @@ bool FormatFrames(const std::vector<void*>& addresses, int skip, std::string* lo
                   bool lookUp) {
   FrameResolver& resolver = FrameResolver::Get();
   bool lookedUp = false;
+  std::shared_lock<std::shared_mutex> shared;
+  if (!lookUp) shared = resolver.Share();
   auto frame = [&](std::size_t i) -> const Resolved* {
+    if (!lookUp) return resolver.FindHeld(addresses[i]);
     if (const Resolved* known = resolver.Find(addresses[i])) return known;
-    if (!lookUp) return nullptr;
     lookedUp = true;
     return &resolver.Resolve(addresses[i]);
   };
