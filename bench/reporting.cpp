@@ -156,7 +156,6 @@ int main(int argc, char** argv) {
     std::printf("first_error_stall_ms %.3f\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
     std::fflush(stdout);
   }
-  engine::WarmUpStackTraces();  // already paid above; the benchmarks measure the per-entry cost
   g_givenTrace = engine::CaptureLogStackTrace();
 
   benchmark::RunSpecifiedBenchmarks();

@@ -17,8 +17,6 @@ std::string CaptureLogStackTrace(int skip = 0);
 // The same frames in the exception trace shape:
 //   "  at Namespace.Class.Method (args) [0x0] in file:line"
 std::string CaptureExceptionStackTrace(int skip = 0);
-// Loads symbol tables once so the first real capture is fast; call off the hot path.
-void WarmUpStackTraces();
 
 // One capture of the calling thread's stack, kept as raw return addresses until its text
 // is asked for. Looking frames up the first time a place in the program is seen reads
@@ -46,6 +44,7 @@ class CapturedStack {
 
  private:
   struct State;
+  const std::string* Text(bool lookUp) const;
   std::shared_ptr<State> state_;
 };
 

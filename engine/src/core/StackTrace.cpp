@@ -144,7 +144,7 @@ ParsedName Parse(std::string_view name) {
 bool IsMachinery(std::string_view n) {
   for (std::string_view p : {"engine::CaptureLogStackTrace", "engine::CaptureExceptionStackTrace",
                              "engine::detail::", "engine::Debug::", "engine::Exception::CaptureStackTrace",
-                             "engine::WarmUpStackTraces", "engine::CapturedStack::", "engine::LogCaught", "void engine::CallGuarded<",
+                             "engine::CapturedStack::", "engine::LogCaught", "void engine::CallGuarded<",
                              "void engine::Throw<",
                              "engine::(anonymous namespace)::Entry", "engine::(anonymous namespace)::Write"})
     if (n.substr(0, p.size()) == p) return true;
@@ -231,13 +231,9 @@ class FrameResolver {
     return it == cache_.end() ? nullptr : &it->second;
   }
 
-  // The entry of one address, stable for the life of the process.
+  // The entry of an address Find did not know (another thread may have added it since),
+  // stable for the life of the process.
   const Resolved& Resolve(const void* address) {
-    {
-      std::shared_lock lock(mutex_);
-      auto it = cache_.find(address);
-      if (it != cache_.end()) return it->second;
-    }
     std::unique_lock lock(mutex_);
     auto it = cache_.find(address);
     if (it == cache_.end()) it = cache_.emplace(address, Lookup(address)).first;
@@ -568,18 +564,24 @@ CapturedStack CapturedStack::FromText(std::string logText) {
   return out;
 }
 
-const std::string& CapturedStack::LogText() const {
+// The text, made the first time it can be: with `lookUp`, always; without, only when every
+// frame was seen before (else null).
+const std::string* CapturedStack::Text(bool lookUp) const {
   static const std::string none;
-  if (!state_) return none;
-  if (!state_->done.load(std::memory_order_acquire)) {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->done.load(std::memory_order_relaxed)) {
-      detail::FormatFrames(state_->addresses, state_->skip, &state_->text, nullptr, true);
-      state_->done.store(true, std::memory_order_release);
-    }
+  if (!state_) return &none;
+  if (state_->done.load(std::memory_order_acquire)) return &state_->text;
+  std::lock_guard lock(state_->mutex);
+  if (!state_->done.load(std::memory_order_relaxed)) {
+    std::string text;
+    if (!detail::FormatFrames(state_->addresses, state_->skip, &text, nullptr, lookUp)) return nullptr;
+    state_->text = std::move(text);
+    state_->done.store(true, std::memory_order_release);
   }
-  return state_->text;
+  return &state_->text;
 }
+
+const std::string& CapturedStack::LogText() const { return *Text(true); }
+const std::string* CapturedStack::TryLogText() const { return Text(false); }
 
 std::string CapturedStack::ExceptionText() const {
   std::string out;
@@ -588,29 +590,10 @@ std::string CapturedStack::ExceptionText() const {
   return out;
 }
 
-const std::string* CapturedStack::TryLogText() const {
-  static const std::string none;
-  if (!state_) return &none;
-  if (state_->done.load(std::memory_order_acquire)) return &state_->text;
-  std::lock_guard lock(state_->mutex);
-  if (!state_->done.load(std::memory_order_relaxed)) {
-    std::string text;
-    if (!detail::FormatFrames(state_->addresses, state_->skip, &text, nullptr, false)) return nullptr;
-    state_->text = std::move(text);
-    state_->done.store(true, std::memory_order_release);
-  }
-  return &state_->text;
-}
-
 void CapturedStack::WhenResolved(std::function<void(const std::string&)> then) const {
   detail::StackWorker::Get().Submit([stack = *this, then = std::move(then)] { then(stack.LogText()); });
 }
 
 bool WaitForResolvedStacks(std::chrono::milliseconds limit) { return detail::StackWorker::Get().Wait(limit); }
-
-void WarmUpStackTraces() {
-  static std::once_flag once;
-  std::call_once(once, [] { (void)CaptureLogStackTrace(); });
-}
 
 }  // namespace engine

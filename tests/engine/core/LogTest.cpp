@@ -59,7 +59,6 @@ std::vector<std::string> Lines(const std::string& s) {
 }
 
 TEST(StackTrace, LogShapeStartsAtTheCallerWithClassMethodAndLine) {
-  WarmUpStackTraces();
   auto lines = Lines(VantorGames::GameManager::KillPlayer());
   ASSERT_GE(lines.size(), 2u);
   const std::string& top = lines[0];

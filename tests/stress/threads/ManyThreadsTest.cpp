@@ -142,7 +142,6 @@ class Watchdog {
 
 TEST(ManyThreadsReporting, SixteenThreadsTimesTenThousandErrorsGiveOneRequestPerDistinctKey) {
   engine::Debug::SetQuiet(true);
-  engine::WarmUpStackTraces();
   HostileServer server(HostileMode::Healthy);
   auto world = std::make_unique<engine::World>();
   Json settings = {{"_applicationSettings", {{"_apiKey", "stress-threads-key"}}},
