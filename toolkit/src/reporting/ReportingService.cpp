@@ -141,6 +141,7 @@ struct ReportingService::Core {
   std::vector<engine::EventToken> subscriptions;
 
   void OnLogMessage(const std::string& message, const std::string& stackTrace, engine::LogType type);
+  bool MaySend(const SendSettings& settings);
   void OnLogEntry(const std::shared_ptr<Core>& self, const std::string& message, const engine::CapturedStack& stack,
                   engine::LogType type);
   bool Send(std::shared_ptr<ReportMessage> reportMessage, const SendSettings& settings,
@@ -274,20 +275,23 @@ void ReportingService::Core::OnLogEntry(const std::shared_ptr<Core>& self, const
   {
     InsideService inside;
     try {
-      const SendSettings settings = SendSettings::Current();
-      {
-        std::lock_guard lock(mutex);
-        if (!owner || _isSending) return;
-      }
-      if (!settings.HasApiKey()) {
-        engine::Debug::LogWarning(kMissingKeyWarning);
-        return;
-      }
+      if (!MaySend(SendSettings::Current())) return;
     } catch (...) {
       return;
     }
   }
   stack.WhenResolved([self, message, type](const std::string& text) { self->OnLogMessage(message, text, type); });
+}
+
+// The screening that needs no report: nothing once sending has ended, then the API key
+// (warned about when missing).
+bool ReportingService::Core::MaySend(const SendSettings& settings) {
+  if (ended.load()) return false;
+  if (!settings.HasApiKey()) {
+    engine::Debug::LogWarning(kMissingKeyWarning);
+    return false;
+  }
+  return true;
 }
 
 // True only where Send would refuse the report as a repeat and do nothing else: a missing
@@ -335,11 +339,7 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, 
   // The screening, in its order: nothing once sending has ended, then the API key, then the
   // duplicate test. Once ended, sending never resumes, so a key recorded by a report that
   // then finds sending ended changes no later decision: every report is turned away anyway.
-  if (ended.load()) return false;
-  if (!settings.HasApiKey()) {
-    engine::Debug::LogWarning(kMissingKeyWarning);
-    return false;
-  }
+  if (!MaySend(settings)) return false;
   if (!key) return false;
   if (!_prevouslyReported.Insert(std::move(key))) return false;
 
