@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include "engine/BriefLock.h"
 #include "engine/Exception.h"
 #include "engine/StackTrace.h"
 #include "engine/Trace.h"
@@ -35,7 +36,7 @@ struct Outputs {
 };
 
 // Copied out under the lock so an entry never waits on another thread's output call.
-std::mutex g_outputMutex;
+BriefMutex g_outputMutex;
 std::shared_ptr<const Outputs> g_output;
 
 std::shared_ptr<const Outputs> CurrentOutput() {

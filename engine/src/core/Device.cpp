@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include "engine/BriefLock.h"
 #include "engine/Debug.h"
 #include "engine/Trace.h"
 
@@ -45,7 +46,7 @@ std::string ReadField(const char* path, std::string_view key) {
 // --- Application ---------------------------------------------------------------------
 
 struct AppState {
-  std::mutex mutex;
+  BriefMutex mutex;
   std::string version = "1.0.0";
   std::string identifier = "com.vantorgames.lunder";
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
@@ -97,7 +98,7 @@ bool IsWebLink(const std::string& url) {
 // --- Screen --------------------------------------------------------------------------
 
 struct ScreenState {
-  std::mutex mutex;
+  BriefMutex mutex;
   int width = 1080, height = 2400;
   float dpi = 420;
   Rect safeArea{0, 0, 1080, 2400};
@@ -113,7 +114,7 @@ ScreenState& Scr() {
 // --- System --------------------------------------------------------------------------
 
 struct SysState {
-  std::mutex mutex;
+  BriefMutex mutex;
   std::string languageOverride;
   std::string graphicsDevice = "Null Device";
 };
@@ -167,9 +168,13 @@ bool Application::isMobilePlatform() {
 int Application::targetFrameRate() { auto& a = App(); std::lock_guard l(a.mutex); return a.targetFrameRate; }
 void Application::SetTargetFrameRate(int fps) { auto& a = App(); std::lock_guard l(a.mutex); a.targetFrameRate = fps; }
 std::string Application::persistentDataPath() {
-  auto& a = App();
-  std::lock_guard l(a.mutex);
-  return a.dataPath.empty() ? DefaultDataPath() : a.dataPath;
+  std::string path;
+  {
+    auto& a = App();
+    std::lock_guard l(a.mutex);
+    path = a.dataPath;
+  }
+  return path.empty() ? DefaultDataPath() : path;
 }
 std::string Application::streamingAssetsPath() { auto& a = App(); std::lock_guard l(a.mutex); return a.assetsPath; }
 

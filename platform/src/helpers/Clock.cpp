@@ -12,6 +12,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "engine/BriefLock.h"
+
 namespace platform {
 namespace {
 
@@ -133,7 +135,7 @@ CivilTime Clock::ToLocal(TimePoint t) {
     // Reports read the local time on whichever thread logged. glibc guards its zone state
     // with a lock of its own that the thread sanitizer cannot see; one lock of ours makes
     // the ordering visible.
-    static std::mutex zoneMutex;
+    static engine::BriefMutex zoneMutex;
     static bool lastWasSystemZone = false;
     static SystemZoneFile lastFile;
     std::lock_guard lock(zoneMutex);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/BriefLock.h"
 #include "engine/Device.h"
 #include "engine/StackTrace.h"
 #include "engine/Trace.h"
@@ -148,20 +149,31 @@ class Worker {
   }
 
   // Queues the job; Wake() lets the worker see it. Until then it is taken at the worker's
-  // next look at its queue (at most a second away).
-  void Enqueue(std::unique_ptr<Job> job) {
-    std::lock_guard life(lifecycle_);
-    std::lock_guard lock(mutex_);
-    ++inFlight_;
-    const bool wasEmpty = queue_.empty();
-    queue_.push_back(std::move(job));
-    if (!thread_.joinable()) {
-      stopping_ = false;
-      thread_ = std::thread([this] { Run(); });
-    } else if (wasEmpty) {
-      // A queue that already holds jobs has a wake-up due, which the worker has yet to see.
-      wakeDue_.store(true);
+  // next look at its queue (at most a second away). False, and the job is not taken, when
+  // kMaxWaiting posts are already on their way.
+  //
+  // Threads that post meet only at the queue's brief lock; the lifecycle lock is taken to
+  // start the worker, when the queue does not take posts (before the first, after a stop).
+  bool Enqueue(std::unique_ptr<Job>& job) {
+    {
+      std::lock_guard queue(queueMutex_);
+      if (accepting_) return PushLocked(job);
     }
+    std::lock_guard life(lifecycle_);
+    bool pushed;
+    {
+      std::lock_guard queue(queueMutex_);
+      accepting_ = true;
+      pushed = PushLocked(job);
+    }
+    if (!thread_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+      }
+      thread_ = std::thread([this] { Run(); });
+    }
+    return pushed;
   }
 
   // Takes no lock: the worker also waits on an event counter of its own, which lives as
@@ -185,7 +197,8 @@ class Worker {
   }
 
   // Holds the lifecycle lock through the join so no request can start a second thread
-  // while the old one is still winding down.
+  // while the old one is still winding down; the worker stops the queue taking posts
+  // before its last look at it, so none is left behind in it.
   void Stop() {
     std::lock_guard life(lifecycle_);
     std::thread t;
@@ -202,6 +215,16 @@ class Worker {
  private:
   Worker() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
+  bool PushLocked(std::unique_ptr<Job>& job) {
+    if (inFlight_.load() >= kMaxWaiting) return false;
+    ++inFlight_;
+    const bool wasEmpty = queue_.empty();
+    queue_.push_back(std::move(job));
+    // A queue that already holds jobs has a wake-up due, which the worker has yet to see.
+    if (wasEmpty) wakeDue_.store(true);
+    return true;
+  }
+
   void Run() {
     CURLM* multi = curl_multi_init();
     {
@@ -209,16 +232,44 @@ class Worker {
       multi_ = multi;
     }
     std::vector<std::unique_ptr<Job>> running;
+    std::deque<std::unique_ptr<Job>> waiting;
     for (;;) {
-      std::deque<std::unique_ptr<Job>> incoming;
       bool stopping;
       {
         std::lock_guard lock(mutex_);
-        incoming.swap(queue_);
         stopping = stopping_;
       }
+      {
+        std::lock_guard queue(queueMutex_);
+        if (stopping) accepting_ = false;
+        if (waiting.empty()) waiting.swap(queue_);
+        else
+          for (auto& job : queue_) waiting.push_back(std::move(job));
+        queue_.clear();
+      }
       int finished = 0;
-      for (auto& job : incoming) {
+      if (stopping) {
+        for (auto& job : running) {
+          curl_multi_remove_handle(multi, job->easy);
+          Finish(std::move(job), CURLE_ABORTED_BY_CALLBACK, "request aborted at shutdown");
+          ++finished;
+        }
+        for (auto& job : waiting) {
+          Finish(std::move(job), CURLE_ABORTED_BY_CALLBACK, "request aborted at shutdown");
+          ++finished;
+        }
+        running.clear();
+        waiting.clear();
+        Retire(finished);
+        break;
+      }
+      // Posts start in the order they came, a few at a time: curl's work for each transfer
+      // in a round grows with the number it runs, so a burst of reports run all at once
+      // (to a server that refuses or stalls them) would cost the worker, and the cores the
+      // game's threads need, more for every post than the posts themselves.
+      while (running.size() < kMaxRunning && !waiting.empty()) {
+        std::unique_ptr<Job> job = std::move(waiting.front());
+        waiting.pop_front();
         if (Prepare(*job)) {
           curl_multi_add_handle(multi, job->easy);
           job->slot = running.size();
@@ -227,16 +278,6 @@ class Worker {
           Finish(std::move(job), CURLE_FAILED_INIT);
           ++finished;
         }
-      }
-      if (stopping) {
-        for (auto& job : running) {
-          curl_multi_remove_handle(multi, job->easy);
-          Finish(std::move(job), CURLE_ABORTED_BY_CALLBACK, "request aborted at shutdown");
-          ++finished;
-        }
-        running.clear();
-        Retire(finished);
-        break;
       }
       int active = 0;
       curl_multi_perform(multi, &active);
@@ -262,8 +303,9 @@ class Worker {
       // take the same lock.
       Retire(finished);
       curl_waitfd wake{wakeFd_, CURL_WAIT_POLLIN, 0};
-      curl_multi_poll(multi, wakeFd_ >= 0 ? &wake : nullptr, wakeFd_ >= 0 ? 1 : 0, running.empty() ? 1000 : 100,
-                      nullptr);
+      // Room freed for a waiting post: no waiting before it starts.
+      const int waitMs = !waiting.empty() && running.size() < kMaxRunning ? 0 : running.empty() ? 1000 : 100;
+      curl_multi_poll(multi, wakeFd_ >= 0 ? &wake : nullptr, wakeFd_ >= 0 ? 1 : 0, waitMs, nullptr);
       if (wake.revents & CURL_WAIT_POLLIN) {
         std::uint64_t count = 0;
         (void)!read(wakeFd_, &count, sizeof count);
@@ -346,10 +388,17 @@ class Worker {
     idle_.notify_all();
   }
 
+  static constexpr std::size_t kMaxRunning = 16;
+  // Posts made faster than they can be sent (a burst of error reports to a server that is
+  // slow or gone) are turned away past this many, rather than held without limit.
+  static constexpr int kMaxWaiting = 512;
+
   std::mutex lifecycle_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // the worker's state: its curl handle, stopping, the idle wait
   std::condition_variable idle_;
+  engine::BriefMutex queueMutex_;
   std::deque<std::unique_ptr<Job>> queue_;
+  bool accepting_ = false;  // under queueMutex_: the worker runs and will look at the queue again
   std::thread thread_;
   CURLM* multi_ = nullptr;
   bool stopping_ = false;
@@ -393,7 +442,11 @@ PreparedPost Http::PrepareForm(HttpRequest request) {
 engine::AsyncResult<HttpResponse> Http::Enqueue(PreparedPost post) {
   if (post.job_) {
     TraceRequest(post.job_->request);
-    Worker::Get().Enqueue(std::move(post.job_));
+    if (!Worker::Get().Enqueue(post.job_)) {
+      HttpResponse r;
+      r.error = "not sent: too many posts already waiting to be sent";
+      post.result_.Set(std::move(r));
+    }
   }
   return std::move(post.result_);
 }

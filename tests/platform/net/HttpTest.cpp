@@ -202,6 +202,36 @@ TEST(HttpForm, ShutdownAbortsWhatIsInFlight) {
   EXPECT_TRUE(Await(Http::PostForm({server.Url("/form"), {}})).ok());
 }
 
+// A burst to a server that never answers: a few transfers run at once, the rest wait their
+// turn in order, posts past the limit are turned away at once, and a shutdown ends them all.
+TEST(HttpForm, BurstRunsAFewAtATimeAndTurnsAwayPostsPastTheLimit) {
+  constexpr int kLimit = 512, kRunning = 16, kExtra = 5;
+  SilentServer silent;
+  const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/x";
+  std::vector<engine::AsyncResult<HttpResponse>> results;
+  for (int i = 0; i < kLimit + kExtra; ++i) {
+    HttpRequest request{url, {{"n", std::to_string(i)}}};
+    request.timeout = 60s;
+    results.push_back(Http::PostForm(request));
+  }
+  for (int i = kLimit; i < kLimit + kExtra; ++i) {
+    ASSERT_TRUE(results[static_cast<std::size_t>(i)].IsReady()) << i;
+    EXPECT_EQ(results[static_cast<std::size_t>(i)].Value().error, "not sent: too many posts already waiting to be sent");
+  }
+  EXPECT_EQ(Http::InFlight(), kLimit);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (silent.Accepted() < kRunning && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(200ms);  // time for any transfer beyond the first few to connect
+  EXPECT_EQ(silent.Accepted(), kRunning);
+
+  Http::Shutdown();
+  for (int i = 0; i < kLimit; ++i) {
+    ASSERT_TRUE(results[static_cast<std::size_t>(i)].IsReady()) << i;
+    EXPECT_EQ(results[static_cast<std::size_t>(i)].Value().error, "request aborted at shutdown") << i;
+  }
+  EXPECT_EQ(Http::InFlight(), 0);
+}
+
 TEST(Url, ParsesAndNormalisesAbsoluteAddresses) {
   const std::pair<const char*, const char*> good[] = {
       {"http://127.0.0.1:8000/reporter/reportError", "http://127.0.0.1:8000/reporter/reportError"},

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/BriefLock.h"
 #include "engine/Device.h"
 #include "engine/StackTrace.h"
 #include "engine/Trace.h"
@@ -90,7 +91,7 @@ class ReportedKeys {
 
  private:
   struct Shard {
-    std::shared_mutex mutex;
+    engine::BriefSharedMutex mutex;
     std::unordered_set<DuplicateKey, DuplicateKeyHash> keys;
   };
   Shard& ShardOf(const DuplicateKey& key) { return shards_[key.back() % shards_.size()]; }
@@ -128,14 +129,13 @@ struct SendSettings {
 
 // The state the log handler needs. Handlers hold it by shared pointer, so a log entry that
 // is being handled on another thread while the service is destroyed still finds it alive.
-// The lock covers the screening and the hand-off of each request, nothing that takes long:
-// keys are hashed, reports written out and requests prepared before it is taken.
+// The lock covers the SendingMessage handlers (one report at a time) and the service's own
+// set-up and end; a report is screened, written out and handed off without it.
 struct ReportingService::Core {
   std::mutex mutex;
   ReportingService* owner = nullptr;  // null once the service is gone
-  bool _isSending = false;
-  // Set, under the lock, once nothing more can be sent: the service is gone or a send
-  // failed. Neither comes back, so a report may be turned away on it without the lock.
+  // Set once nothing more can be sent: the service is gone or a request could not be
+  // started. Neither comes back, so a report is turned away on it without any lock.
   std::atomic<bool> ended{false};
   ReportedKeys _prevouslyReported;
   std::vector<engine::EventToken> subscriptions;
@@ -347,7 +347,7 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, 
   // a report is on its way may or may not see it, as it always could.
   if (!SendingMessage().Empty()) {
     std::lock_guard lock(mutex);
-    if (!owner || _isSending) return false;
+    if (!owner || ended.load()) return false;
     if (!OnSendingMessage(reportMessage)) return false;
   }
 
@@ -358,31 +358,28 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, 
     LogFailure(ready.writing);
     return false;
   }
-  {
-    std::lock_guard lock(mutex);
-    // A send that failed meanwhile on another thread ends sending for the run, as it would
-    // have had it come first.
-    if (!owner || _isSending) return false;
-    HandOff(ready);
-  }
+  // A send that failed meanwhile on another thread ends sending for the run, as it would
+  // have had it come first.
+  if (ended.load()) return false;
+  HandOff(ready);
   platform::Http::WakeWorker();
   if (ready.starting) LogFailure(ready.starting);
   return true;
 }
 
-// Under the lock. The sending flag is set until the request has been queued: a failure
-// leaves it set, and no further report is sent in this run.
+// Takes no lock: the HTTP worker's queue is safe to enter from any thread, and a request
+// that cannot be started ends sending for the run through the "ended" flag, which every
+// later offer reads. Offers handing off at the same moment are then ordered as if before it.
 void ReportingService::Core::HandOff(ReadyReport& ready) {
-  _isSending = true;
   if (!ready.starting) {
     try {
       platform::Http::Enqueue(std::move(*ready.post));
-      _isSending = false;
+      return;
     } catch (...) {
       ready.starting = std::current_exception();
     }
   }
-  if (_isSending) ended.store(true);
+  ended.store(true);
 }
 
 bool ReportingService::Core::OnSendingMessage(std::shared_ptr<ReportMessage>& message) {
