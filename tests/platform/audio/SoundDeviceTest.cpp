@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/SdlBackends.h"
 #include "platform/SoundDevice.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(SoundDeviceTest, OpenHandsTheConnectedPlayerADeviceOutputAndCloseTakesItBac
     handed.push_back(out != nullptr);
     current = std::move(out);
   });
-  platform::SoundDevice::Open();
+  platform::SoundDevice::Open(platform::CreateSdlMixerOutput);  // as the window opens it
   ASSERT_EQ(handed, std::vector<bool>{true});
   EXPECT_NE(current->Name().find("sdl-mixer"), std::string::npos) << current->Name();
   EXPECT_NE(current->Play(beep.list[0], false, {}), 0u) << "the connected sounds are in the device";

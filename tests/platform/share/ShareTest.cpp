@@ -1,5 +1,5 @@
 // Sharing: recorded when headless, the screenshot written where the pictures folder is,
-// the clipboard through SDL's video subsystem.
+// the text to the clipboard lent to it, SDL's (through its video subsystem) on the desktop.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include <map>
 
 #include "TestSupport.h"
+#include "platform/SdlBackends.h"
 #include "platform/Share.h"
 
 using platform::Share;
@@ -46,6 +47,7 @@ class ShareTest : public ::testing::Test {
     env_.Set("XDG_PICTURES_DIR", dir_.file("Pictures"));
   }
   void TearDown() override {
+    Share::SetClipboard(nullptr);
     Share::SetScreenshotProvider(nullptr);
     Share::SetNotifier(nullptr);
   }
@@ -113,6 +115,7 @@ TEST_F(ShareTest, PicturesFolderFollowsTheXdgRules) {
 TEST_F(ShareTest, TextGoesToTheClipboardWhenVideoIsUp) {
   env_.Set("SDL_VIDEODRIVER", "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  Share::SetClipboard(platform::CopyToSdlClipboard);  // as the window lends it
   const auto r = ShareSheet().AddText("Lunder: 7 loops \xe2\x9c\x93").Show();
   char* clip = SDL_GetClipboardText();
   const std::string onClipboard = clip ? clip : "";
