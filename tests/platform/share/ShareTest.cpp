@@ -112,6 +112,24 @@ TEST_F(ShareTest, PicturesFolderFollowsTheXdgRules) {
   EXPECT_EQ(Share::PicturesFolder(), home + "/Pictures");
 }
 
+// The clipboard is the one lent to the share sheet (the window's while it is up); a copy it
+// refuses is not claimed.
+TEST_F(ShareTest, TextGoesToTheLentClipboardAndARefusedCopyIsNotClaimed) {
+  for (const bool accepts : {true, false}) {
+    std::vector<std::string> copied;
+    Share::SetClipboard([&](const std::string& text) {
+      copied.push_back(text);
+      return accepts;
+    });
+    const auto r = ShareSheet().AddText("7 loops").Show();
+    EXPECT_EQ(copied, std::vector<std::string>{"7 loops"});
+    EXPECT_EQ(r.textCopied, accepts);
+    EXPECT_EQ(r.message, accepts ? "Share text copied to the clipboard" : "Shared (recorded): 7 loops");
+  }
+  Share::SetClipboard(nullptr);
+  EXPECT_FALSE(ShareSheet().AddText("8 loops").Show().textCopied);
+}
+
 TEST_F(ShareTest, TextGoesToTheClipboardWhenVideoIsUp) {
   env_.Set("SDL_VIDEODRIVER", "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
