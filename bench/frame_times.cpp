@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Host.h"
+#include "app/WindowBackend.h"
 #include "engine/Device.h"
 #include "engine/World.h"
 #include "frontend/Frontend.h"
@@ -127,7 +128,7 @@ void BM_ScriptedRun(benchmark::State& state) {
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
     const char* argv[] = {"lunder", "--data-dir", data.c_str(), "--seed", "1", "--consent", "not-required",
                           "--size", size.c_str(), "--script", script.c_str()};
-    const int code = app::Main(static_cast<int>(std::size(argv)), argv);
+    const int code = app::Main(static_cast<int>(std::size(argv)), argv, app::RunInWindow);
     frontend::SetFrameObserver({});
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

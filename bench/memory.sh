@@ -2,7 +2,9 @@
 # Peak resident memory (VmHWM at exit, /usr/bin/time's %M) of the game at fixed points,
 # median of the runs, for this build beside another (the build before a change):
 #   headless: the bot (--autoplay 3 --seed 1, fresh data dir) stopped after 10,000 frames,
-#             and its whole three runs; and the resident memory (VmRSS) one second in;
+#             and its whole three runs; and the resident memory (VmRSS) one second into a
+#             run still going then (--autoplay 50: three runs end within the second), long
+#             after the start-up's logged error;
 #   window:   a bare clear-and-swap SDL + OpenGL window (bench_frame_times' bare loop), and
 #             the game from its menu, the bot running 900 frames, at 1280 x 720 under Xvfb
 #             with Mesa's software renderer on two cores, as bench/frame_times.sh runs it.
@@ -51,14 +53,18 @@ row() {
 h10k() { headless "$1" --frames 10000; }
 hall() { headless "$1"; }
 # Resident (not peak) memory one second into the bot's runs, long after the start-up's
-# logged error: what the run keeps, once the lookups of that error's frames are over.
+# logged error: what the run keeps, once the lookups of that error's frames are over. Fifty
+# runs, so the game is still running a second in (its three runs are over by then); a run
+# that has ended all the same is an error, not a 0 in the table.
 resident() {
   rm -rf "$tmp/data"
-  "$1" --headless --autoplay 3 --seed 1 --data-dir "$tmp/data" "${settings[@]}" >/dev/null 2>&1 &
-  local pid=$!
+  "$1" --headless --autoplay 50 --seed 1 --data-dir "$tmp/data" "${settings[@]}" >/dev/null 2>&1 &
+  local pid=$! kb
   sleep 1
-  awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0
+  kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+  [ -n "$kb" ] || { echo "memory.sh: $1 ended within a second; no resident figure" >&2; return 1; }
+  echo "$kb"
 }
 hres() { for ((i = 0; i < runs; ++i)); do resident "$1"; done | median; }
 row "headless, 10,000 frames" h10k

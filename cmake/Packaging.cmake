@@ -1,7 +1,8 @@
 # Debian packages by CPack, from a release build:
 #   cmake --preset release && cmake --build --preset release
 #   (cd build/release && cpack -G DEB)
-# lunder_<version>_<arch>.deb holds the game (dependencies found by dpkg-shlibdeps);
+# lunder_<version>_<arch>.deb holds the game: the program, its window module in
+# /usr/lib/lunder (dependencies of both found by dpkg-shlibdeps) and its data;
 # libostrel-toolkit-dev_<version>_<arch>.deb holds the toolkit's headers, static libraries,
 # CMake package and lunder-devserver, depending on the Debian -dev packages the toolkit's
 # CMake package finds.
@@ -34,7 +35,7 @@ set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_NAME libostrel-toolkit-dev)
 set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_DEPENDS
-  "nlohmann-json3-dev, libsqlite3-dev, libssl-dev, libcurl4-openssl-dev | libcurl-dev, libsdl2-dev, libsdl2-mixer-dev, libdw-dev, libbullet-dev, uuid-dev")
+  "nlohmann-json3-dev, libsqlite3-dev, libssl-dev, libcurl4-openssl-dev | libcurl-dev, libdw-dev, libbullet-dev, uuid-dev")
 set(CPACK_DEBIAN_OSTREL-TOOLKIT_PACKAGE_SUGGESTS "cmake, g++")
 set(CPACK_COMPONENT_OSTREL-TOOLKIT_DESCRIPTION
   "Ostrel toolkit library for games (development files)\n"

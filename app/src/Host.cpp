@@ -21,7 +21,6 @@
 #include "app/ScriptRunner.h"
 #include "app/ShownText.h"
 #include "app/TraceHub.h"
-#include "app/WindowBackend.h"
 #include "engine/Debug.h"
 #include "engine/Device.h"
 #include "engine/Input.h"
@@ -29,7 +28,6 @@
 #include "engine/Trace.h"
 #include "engine/UI.h"
 #include "engine/World.h"
-#include "frontend/Window.h"
 
 #include "platform/AdMediationStandIn.h"
 #include "platform/ConsentStandIn.h"
@@ -172,7 +170,7 @@ frontend::WindowOptions WindowOptionsOf(const LaunchOptions& opts) {
 // so they go away in the reverse order.
 class Launch {
  public:
-  explicit Launch(LaunchOptions options) : opts_(std::move(options)) {}
+  Launch(LaunchOptions options, WindowRunner runWindow) : opts_(std::move(options)), runWindow_(runWindow) {}
 
   int Run() {
     if (!ReadScript() || !RefuseFlagsThatClash()) return exitCode_;
@@ -410,7 +408,7 @@ class Launch {
     InstallStopSignals();
     if (!windowed_) return RunHeadless(*world_, drivers_);
     RunControl control(drivers_);
-    const int windowCode = RunInWindow(*world_, WindowOptionsOf(opts_), control);
+    const int windowCode = runWindow_(*world_, WindowOptionsOf(opts_), control);
     RunOutcome outcome = control.outcome();
     if (outcome.exitCode == kExitDone) outcome.exitCode = windowCode;
     return outcome;
@@ -444,6 +442,7 @@ class Launch {
   };
 
   LaunchOptions opts_;
+  WindowRunner runWindow_;
   int exitCode_ = kExitDone;
   std::optional<ParsedScript> script_;
   bool windowed_ = false;
@@ -462,7 +461,7 @@ class Launch {
   bool autoplayDone_ = false;
 };
 
-int Run(int argc, const char* const* argv) {
+int Run(int argc, const char* const* argv, WindowRunner runWindow) {
   ParsedCommandLine cmdline = ParseCommandLine(argc, argv);
   if (cmdline.ShouldExit()) {
     if (!cmdline.output.empty()) std::fputs(cmdline.output.c_str(), stdout);
@@ -472,7 +471,7 @@ int Run(int argc, const char* const* argv) {
     }
     return cmdline.exitCode;
   }
-  return Launch(cmdline.options).Run();
+  return Launch(cmdline.options, runWindow).Run();
 }
 
 }  // namespace
@@ -485,10 +484,10 @@ std::string DefaultDataDir() {
   return {};
 }
 
-int Main(int argc, const char* const* argv) {
+int Main(int argc, const char* const* argv, WindowRunner runWindow) {
   PlugClosedStandardStreams();
   try {
-    return Run(argc, argv);
+    return Run(argc, argv, runWindow);
   } catch (const std::exception& e) {
     Say(std::string("internal failure: ") + e.what());
   } catch (...) {

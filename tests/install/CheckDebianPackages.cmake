@@ -37,14 +37,19 @@ read_package("lunder_*.deb" game_fields game_files)
 # Shared libraries the program links, as dpkg-shlibdeps names their packages.
 expect("${game_fields}" "the game's dependencies" "Package: lunder" "Section: games" "libc6" "libsdl2-2.0-0"
        "libcurl4" "libsqlite3-0" "fonts-dejavu-core")
-expect("${game_files}" "the game's package" "./usr/bin/lunder" "./usr/share/lunder/assets/localisation.json"
+expect("${game_files}" "the game's package" "./usr/bin/lunder" "./usr/lib/lunder/lunder-window.so"
+       "./usr/share/lunder/assets/localisation.json"
        "./usr/share/applications/com.vantorgames.lunder.desktop" "./usr/share/metainfo/com.vantorgames.lunder.metainfo.xml"
        "./usr/share/icons/hicolor/256x256/apps/com.vantorgames.lunder.png" "./usr/share/man/man6/lunder.6")
-refuse("${game_files}" "the game's package" "./usr/include/" "./usr/lib/" "lunder-devserver")
+# Of /usr/lib, only the window module's folder: no static library, no CMake package.
+string(REGEX REPLACE "[^\n]* \\./usr/lib/(lunder/[^\n]*)?\n" "" game_files_outside_module "${game_files}")
+refuse("${game_files_outside_module}" "the game's package" "./usr/include/" "./usr/lib/" "lunder-devserver")
 
 read_package("libostrel-toolkit-dev_*.deb" dev_fields dev_files)
 expect("${dev_fields}" "the -dev package's dependencies" "Package: libostrel-toolkit-dev" "nlohmann-json3-dev"
-       "libsdl2-dev" "libbullet-dev")
+       "libbullet-dev")
+# The toolkit's libraries hold no SDL: the sound and clipboard backends are the window's.
+refuse("${dev_fields}" "the -dev package's dependencies" "libsdl2")
 expect("${dev_files}" "the -dev package" "./usr/include/ostrel/ToolkitManager.h" "./usr/lib/libostrel-toolkit.a"
        "./usr/lib/cmake/OstrelToolkit/OstrelToolkitConfig.cmake" "./usr/bin/lunder-devserver")
 refuse("${dev_files}" "the -dev package" "./usr/bin/lunder\n" "./usr/share/lunder/")

@@ -1,8 +1,10 @@
 # Installs the game into a fresh DESTDIR under /usr and checks what a desktop expects of
-# it: the program, its assets, the desktop entry, the icon theme set, the metainfo and the
-# manual. Then runs the installed lunder headless from an empty working folder with a home
-# of its own: it must find its installed assets, write only into its data folder, and say
-# at most one plain line about the configuration server it cannot reach.
+# it: the program, its window module, its assets, the desktop entry, the icon theme set, the
+# metainfo and the manual. Then runs the installed lunder headless from an empty working
+# folder with a home of its own and its window module taken away: it must find its
+# installed assets, write only into its data folder, and say at most one plain line about
+# the configuration server it cannot reach. Last, where Xvfb is installed, it opens its
+# window through the installed module.
 # Called by CTest with BUILD_DIR and WORK_DIR set.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptSupport.cmake)
@@ -16,7 +18,7 @@ set(app_id com.vantorgames.lunder)
 run(${CMAKE_COMMAND} -E env DESTDIR=${destdir}
     ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr --component lunder)
 
-foreach(f bin/lunder share/lunder/assets/ToolkitLibrarySettings.json share/lunder/assets/localisation.json
+foreach(f bin/lunder lib/lunder/lunder-window.so share/lunder/assets/ToolkitLibrarySettings.json share/lunder/assets/localisation.json
           share/applications/${app_id}.desktop share/metainfo/${app_id}.metainfo.xml
           share/icons/hicolor/scalable/apps/${app_id}.svg share/man/man6/lunder.6)
   if(NOT EXISTS ${prefix}/${f})
@@ -80,6 +82,9 @@ set(cwd ${WORK_DIR}/elsewhere)
 file(MAKE_DIRECTORY ${home} ${cwd})
 # The bot's jumping off: the one run ends at the first block.
 file(WRITE ${WORK_DIR}/bot-off.script "bot off\n")
+# A headless game does not need the window module at all.
+set(module ${prefix}/lib/lunder/lunder-window.so)
+file(RENAME ${module} ${WORK_DIR}/lunder-window.so.away)
 file(GLOB_RECURSE installed_before LIST_DIRECTORIES true ${destdir}/*)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME --unset=DISPLAY --unset=WAYLAND_DISPLAY HOME=${home}
@@ -126,5 +131,23 @@ if(NOT log MATCHES "Log: Lunder [0-9.]+: headless")
 endif()
 if(NOT log MATCHES "port 9 ")
   message(FATAL_ERROR "the installed lunder did not read its installed settings:\n${log}")
+endif()
+
+# The window, through the module where the install put it (one picture, then the end).
+file(RENAME ${WORK_DIR}/lunder-window.so.away ${module})
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME --unset=WAYLAND_DISPLAY HOME=${home} SDL_AUDIODRIVER=dummy
+            ${XVFB_RUN} -a ${prefix}/bin/lunder --screenshot 0.25 ${WORK_DIR}/window.png --size 240x426
+            --consent not-required --data-dir ${WORK_DIR}/window-data
+    WORKING_DIRECTORY ${cwd}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 180)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK_DIR}/window.png)
+    message(FATAL_ERROR "the installed lunder did not open its window (${rc}):\n${out}${err}")
+  endif()
+  message("installed lunder: the window opened through ${module}")
+else()
+  message("xvfb-run not found: the installed window was not opened")
 endif()
 message("installed lunder: assets found, wrote only to ${data}")

@@ -1,5 +1,6 @@
 // What the window lends the platform layer while it is open: real sound through SDL2_mixer,
-// the screenshot behind the share sheet, and a toast for the share sheet's messages.
+// the clipboard, the screenshot behind the share sheet, and a toast for the share sheet's
+// messages.
 #pragma once
 #include <functional>
 #include <string>

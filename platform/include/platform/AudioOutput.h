@@ -1,6 +1,7 @@
 // The audio output seam under a game's sound service: voices started by sound name, each
-// with a gain and a pan, paused and resumed together. Two backends: SDL2_mixer for real
-// sound and a virtual mixer that plays in game time for headless runs and tests.
+// with a gain and a pan, paused and resumed together. Two backends: a virtual mixer that
+// plays in game time for headless runs and tests, here, and SDL2_mixer for real sound, in
+// the window's own library (platform/SdlBackends.h), so a headless game never loads SDL.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -97,10 +98,5 @@ class VirtualMixer final : public AudioOutput {
   std::map<VoiceId, Entry> voices_;
   VoiceId next_ = 0;
 };
-
-// Opens the sound device through SDL2_mixer and renders the library into it. With no
-// sound device it falls back to SDL's dummy driver, and failing that to a silent output
-// that still keeps time on the wall clock; it never fails.
-std::unique_ptr<AudioOutput> CreateSdlMixerOutput(const SoundLibrary& sounds);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The share sheet. On the desktop the text goes to the clipboard and a PNG of the current
-// frame into the user's pictures folder, and the player is told where; headless (no video,
-// no screenshot provider) the share is only recorded. Links open through
+// frame into the user's pictures folder, and the player is told where; headless (no
+// clipboard, no screenshot provider) the share is only recorded. Links open through
 // engine::Application::OpenURL.
 #pragma once
 #include <functional>
@@ -33,6 +33,9 @@ class ShareSheet {
 struct Share {
   // The front end writes the current frame as a PNG to the path given; false on failure.
   static void SetScreenshotProvider(std::function<bool(const std::string& pngPath)> provider);
+  // Puts the text on the desktop's clipboard; false when it cannot. The window lends its
+  // own while it is up (null: no clipboard, the text is only shown and recorded).
+  static void SetClipboard(std::function<bool(const std::string& text)> writer);
   // Shows the player the outcome (a toast in the window); the log always gets it too.
   static void SetNotifier(std::function<void(const std::string& message)> notifier);
   // XDG_PICTURES_DIR from the environment or the user's user-dirs.dirs, else ~/Pictures.

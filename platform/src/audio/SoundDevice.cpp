@@ -17,6 +17,7 @@ struct State {
   std::recursive_mutex mutex;
   const SoundLibrary* sounds = nullptr;
   SoundDevice::OutputSink use;
+  SoundDevice::Backend backend;  // while open
   bool open = false;
   std::unique_ptr<AudioOutput> held;  // the open device while nothing is connected
 };
@@ -28,7 +29,7 @@ State& state() {
 
 void OpenLocked(State& s) {
   static const EmptyLibrary kEmpty;
-  auto output = CreateSdlMixerOutput(s.sounds ? *s.sounds : kEmpty);
+  auto output = s.backend(s.sounds ? *s.sounds : kEmpty);
   s.open = true;
   if (s.use) s.use(std::move(output));
   else s.held = std::move(output);
@@ -53,17 +54,20 @@ void SoundDevice::Connect(const SoundLibrary& sounds, OutputSink use) {
   if (reopen) OpenLocked(s);
 }
 
-void SoundDevice::Open() {
+void SoundDevice::Open(Backend backend) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   CloseLocked(s);
-  OpenLocked(s);
+  s.backend = std::move(backend);
+  if (s.backend) OpenLocked(s);
 }
 
 void SoundDevice::Close() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   CloseLocked(s);
+  // The output it made is gone; the backend (the window's code) may go too.
+  s.backend = nullptr;
 }
 
 }  // namespace platform

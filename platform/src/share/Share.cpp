@@ -1,8 +1,6 @@
-// Desktop sharing: the clipboard through SDL when its video is up, screenshots through the
-// front end's provider into the pictures folder, and a record of every share.
+// Desktop sharing: the text to the clipboard the window lends while it is up, screenshots
+// through the front end's provider into the pictures folder, and a record of every share.
 #include "platform/Share.h"
-
-#include <SDL.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +20,7 @@ struct ShareState {
   std::mutex mutex;
   std::function<bool(const std::string&)> provider;
   std::function<void(const std::string&)> notifier;
+  std::function<bool(const std::string&)> clipboard;
   std::vector<ShareResult> recorded;
 };
 
@@ -87,16 +86,18 @@ ShareResult ShareSheet::Show() {
   ShareState& s = state();
   std::function<bool(const std::string&)> provider;
   std::function<void(const std::string&)> notifier;
+  std::function<bool(const std::string&)> clipboard;
   {
     std::lock_guard lock(s.mutex);
     provider = s.provider;
     notifier = s.notifier;
+    clipboard = s.clipboard;
   }
   engine::Trace::Emit("share", {{"text", text_}});
 
   ShareResult r;
   r.text = text_;
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) r.textCopied = SDL_SetClipboardText(text_.c_str()) == 0;
+  if (clipboard) r.textCopied = clipboard(text_);
 
   std::string screenshotNote;
   if (screenshot_ && provider) {
@@ -131,6 +132,12 @@ void Share::SetScreenshotProvider(std::function<bool(const std::string&)> provid
   ShareState& s = state();
   std::lock_guard lock(s.mutex);
   s.provider = std::move(provider);
+}
+
+void Share::SetClipboard(std::function<bool(const std::string&)> writer) {
+  ShareState& s = state();
+  std::lock_guard lock(s.mutex);
+  s.clipboard = std::move(writer);
 }
 
 void Share::SetNotifier(std::function<void(const std::string&)> notifier) {

@@ -12,6 +12,7 @@
 
 #include "WindowHarness.h"
 #include "app/Host.h"
+#include "app/WindowBackend.h"
 #include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
@@ -192,7 +193,7 @@ TEST(GameWindow, IntroMenuRunResumeCountdownAndLandscapeGameOver) {
   const std::string size = std::to_string(kW) + "x" + std::to_string(kH);
   const char* argv[] = {"lunder", "--data-dir", data.c_str(), "--seed", "3", "--consent", "not-required",
                         "--size", size.c_str(), "--frames", "9000"};
-  const int code = app::Main(static_cast<int>(std::size(argv)), argv);
+  const int code = app::Main(static_cast<int>(std::size(argv)), argv, app::RunInWindow);
   frontend::SetFrameObserver({});
   frontend::SetWindowTuning({});
   EXPECT_EQ(code, 0);

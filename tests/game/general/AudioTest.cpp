@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "game/general/AudioCues.h"
 #include "game/general/SoundBank.h"
+#include "platform/SdlBackends.h"
 
 using VantorGames::SoundBank;
 using platform::VirtualMixer;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/SdlBackends.h"
 #include "platform/SoundDevice.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(SoundDeviceTest, OpenHandsTheConnectedPlayerADeviceOutputAndCloseTakesItBac
     handed.push_back(out != nullptr);
     current = std::move(out);
   });
-  platform::SoundDevice::Open();
+  platform::SoundDevice::Open(platform::CreateSdlMixerOutput);  // as the window opens it
   ASSERT_EQ(handed, std::vector<bool>{true});
   EXPECT_NE(current->Name().find("sdl-mixer"), std::string::npos) << current->Name();
   EXPECT_NE(current->Play(beep.list[0], false, {}), 0u) << "the connected sounds are in the device";
@@ -46,4 +47,34 @@ TEST(SoundDeviceTest, OpenHandsTheConnectedPlayerADeviceOutputAndCloseTakesItBac
   platform::SoundDevice::Close();  // already closed: nothing more is handed over
   EXPECT_EQ(second.size(), 2u);
   platform::SoundDevice::Connect(beep, nullptr);  // nothing may call into this test's locals later
+}
+
+// The device holds no backend of its own: the one the window opens it with makes every
+// output while it is open, reconnections included, and is let go at Close.
+TEST(SoundDeviceTest, TheBackendItIsOpenedWithMakesEachOutputUntilClose) {
+  static const Beep beep;
+  std::vector<const platform::SoundLibrary*> made;  // the sounds each output was made with
+  auto backend = [&](const platform::SoundLibrary& sounds) -> std::unique_ptr<platform::AudioOutput> {
+    made.push_back(&sounds);
+    return std::make_unique<platform::VirtualMixer>([] { return 0.0; }, "fake device");
+  };
+  std::vector<std::string> handed;  // each output's name, "" for null
+  auto sink = [&](std::unique_ptr<platform::AudioOutput> out) { handed.push_back(out ? out->Name() : ""); };
+
+  platform::SoundDevice::Connect(beep, sink);
+  platform::SoundDevice::Open(backend);
+  platform::SoundDevice::Connect(beep, sink);  // while open: made again through the same backend
+  EXPECT_EQ(made, (std::vector<const platform::SoundLibrary*>{&beep, &beep}));
+  EXPECT_EQ(handed, (std::vector<std::string>{"fake device", "", "fake device"}));
+
+  platform::SoundDevice::Close();
+  platform::SoundDevice::Connect(beep, sink);  // closed: the backend is gone, nothing opens
+  EXPECT_EQ(made.size(), 2u);
+  EXPECT_EQ(handed, (std::vector<std::string>{"fake device", "", "fake device", ""}));
+
+  platform::SoundDevice::Open(backend);
+  platform::SoundDevice::Open(nullptr);  // no backend: only closes
+  EXPECT_EQ(made.size(), 3u);
+  EXPECT_EQ(handed.back(), "");
+  platform::SoundDevice::Connect(beep, nullptr);
 }

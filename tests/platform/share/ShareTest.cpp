@@ -1,5 +1,5 @@
 // Sharing: recorded when headless, the screenshot written where the pictures folder is,
-// the clipboard through SDL's video subsystem.
+// the text to the clipboard lent to it, SDL's (through its video subsystem) on the desktop.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include <map>
 
 #include "TestSupport.h"
+#include "platform/SdlBackends.h"
 #include "platform/Share.h"
 
 using platform::Share;
@@ -46,6 +47,7 @@ class ShareTest : public ::testing::Test {
     env_.Set("XDG_PICTURES_DIR", dir_.file("Pictures"));
   }
   void TearDown() override {
+    Share::SetClipboard(nullptr);
     Share::SetScreenshotProvider(nullptr);
     Share::SetNotifier(nullptr);
   }
@@ -110,9 +112,28 @@ TEST_F(ShareTest, PicturesFolderFollowsTheXdgRules) {
   EXPECT_EQ(Share::PicturesFolder(), home + "/Pictures");
 }
 
+// The clipboard is the one lent to the share sheet (the window's while it is up); a copy it
+// refuses is not claimed.
+TEST_F(ShareTest, TextGoesToTheLentClipboardAndARefusedCopyIsNotClaimed) {
+  for (const bool accepts : {true, false}) {
+    std::vector<std::string> copied;
+    Share::SetClipboard([&](const std::string& text) {
+      copied.push_back(text);
+      return accepts;
+    });
+    const auto r = ShareSheet().AddText("7 loops").Show();
+    EXPECT_EQ(copied, std::vector<std::string>{"7 loops"});
+    EXPECT_EQ(r.textCopied, accepts);
+    EXPECT_EQ(r.message, accepts ? "Share text copied to the clipboard" : "Shared (recorded): 7 loops");
+  }
+  Share::SetClipboard(nullptr);
+  EXPECT_FALSE(ShareSheet().AddText("8 loops").Show().textCopied);
+}
+
 TEST_F(ShareTest, TextGoesToTheClipboardWhenVideoIsUp) {
   env_.Set("SDL_VIDEODRIVER", "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  Share::SetClipboard(platform::CopyToSdlClipboard);  // as the window lends it
   const auto r = ShareSheet().AddText("Lunder: 7 loops \xe2\x9c\x93").Show();
   char* clip = SDL_GetClipboardText();
   const std::string onClipboard = clip ? clip : "";

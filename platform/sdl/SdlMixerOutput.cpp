@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine/Debug.h"
-#include "platform/AudioOutput.h"
+#include "platform/SdlBackends.h"
 
 namespace platform {
 namespace {
