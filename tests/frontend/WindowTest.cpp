@@ -358,7 +358,9 @@ TEST_F(Window, TheSoftwareQualityPathDrawsTheSameScene) {
     setenv("LUNDER_QUALITY", quality, 1);
     frontend::FrameObserver obs;
     obs.afterDraw = [&](const frontend::FrameStats& s) {
-      if (s.frame == 20) EXPECT_TRUE(frontend::SaveFramePng(png));
+      if (s.frame == 20) {
+        EXPECT_TRUE(frontend::SaveFramePng(png));
+      }
     };
     frontend::SetFrameObserver(obs);
     int frames = 0;
