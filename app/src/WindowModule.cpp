@@ -1,7 +1,7 @@
 // Loading the window module. It is opened with every symbol bound at once, so a module
 // that does not fit the program fails here, with the loader's reason, and not in the
-// middle of a frame; it is never closed (its code stays behind the sound device's and the
-// share sheet's hooks until they are given back, and in static destructors after).
+// middle of a frame. It is never closed: the statics it made are destroyed at exit, by its
+// code.
 #include "app/WindowModule.h"
 
 #include <dlfcn.h>
@@ -24,7 +24,7 @@ int RunWindowModule(engine::World& world, const frontend::WindowOptions& options
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
   if (ec) {
-    engine::Debug::LogError("Window: the window module is found beside the program, whose own path is unknown (" +
+    engine::Debug::LogError("Window: cannot find the window module: the program's own path is unknown (" +
                             ec.message() + ")");
     return 1;
   }

@@ -1,6 +1,7 @@
 // A private X server for tests that need a real window system, in-process or for a
 // program they start (DISPLAY is set for both).
 #pragma once
+#include <optional>
 #include <string>
 
 namespace harness {
@@ -16,6 +17,7 @@ class Xvfb {
 
  private:
   int pid_ = -1;
+  std::optional<std::string> asanOptions_;  // as they were before this display
 };
 
 }  // namespace harness

@@ -137,8 +137,15 @@ endif()
 file(RENAME ${WORK_DIR}/lunder-window.so.away ${module})
 find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
+  # Mesa and the X libraries keep allocations a sanitizer build's leak checker cannot name.
+  set(asan_options "$ENV{ASAN_OPTIONS}")
+  if(asan_options)
+    string(APPEND asan_options ":")
+  endif()
+  string(APPEND asan_options "detect_leaks=0")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME --unset=WAYLAND_DISPLAY HOME=${home} SDL_AUDIODRIVER=dummy
+            ASAN_OPTIONS=${asan_options}
             ${XVFB_RUN} -a ${prefix}/bin/lunder --screenshot 0.25 ${WORK_DIR}/window.png --size 240x426
             --consent not-required --data-dir ${WORK_DIR}/window-data
     WORKING_DIRECTORY ${cwd}
