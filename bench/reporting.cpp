@@ -34,8 +34,9 @@ using Ostrel::ToolkitLibrary::ToolkitLibrarySettings;
 
 std::atomic<long> g_serial{0};
 
-// A loopback port nobody listens on: the worker's posts are refused at once, so the
-// queue drains and only the logging thread's share is measured.
+// A loopback port nobody listens on: the worker's posts are refused at once. The threads
+// still log faster than it posts, so past its bound the HTTP queue turns reports away (each
+// built and handed off in full all the same): only the logging thread's share is measured.
 int ClosedLoopbackPort() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
