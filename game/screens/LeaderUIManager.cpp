@@ -99,6 +99,10 @@ void LeaderUIManager::Watch(int row) {
 }
 
 void LeaderUIManager::close() {
+  // The next first-frame event ends this closing, even when the opening's own first frame
+  // never came (a press in the frame the window opened): otherwise it would count as the
+  // opening and leave the window slid out for good.
+  _closing = true;
   // Every press slides out from the full length, also one while a closing is under way.
   if (auto* anim = gameObject().GetComponent<engine::Animation>()) {
     anim->Stop(kClip);
@@ -107,7 +111,7 @@ void LeaderUIManager::close() {
 }
 
 void LeaderUIManager::Home() {
-  if (!showing) {
+  if (!showing && !_closing) {
     showing = true;
     return;
   }

@@ -40,6 +40,7 @@ class LeaderUIManager : public engine::Component {
  private:
   void ShowRuns();
   std::vector<std::int64_t> _runIds;  // per row, the run shown there
+  bool _closing = false;               // a close was pressed: the next Home ends it
 };
 
 }  // namespace VantorGames

@@ -43,6 +43,7 @@ void ShopUIManager::Open(std::function<void()> shopClosedEvent) {
   if (background) background->color = c.WithAlpha(0.8f);
   if (ShopHolder) ShopHolder->SetOffsetMin({0, 0});
   showing = false;
+  _closing = false;
   if (auto* anim = gameObject().GetComponent<engine::Animation>()) {
     // From time 0 even when an opening is still under way.
     anim->Stop(kClip);
@@ -51,6 +52,10 @@ void ShopUIManager::Open(std::function<void()> shopClosedEvent) {
 }
 
 void ShopUIManager::CloseShop() {
+  // The next first-frame event ends this closing, even when the opening's own first frame
+  // never came (a press in the frame the shop opened): otherwise it would count as the
+  // opening and leave the shop open but slid out of sight.
+  _closing = true;
   // Every press slides out from the full length, also one while a closing is under way.
   if (auto* anim = gameObject().GetComponent<engine::Animation>()) {
     anim->Stop(kClip);
@@ -59,7 +64,7 @@ void ShopUIManager::CloseShop() {
 }
 
 void ShopUIManager::CloseShopIns() {
-  if (!showing) {
+  if (!showing && !_closing) {
     showing = true;
     return;
   }

@@ -37,6 +37,7 @@ class ShopUIManager : public engine::Component {
 
  private:
   void Open(std::function<void()> shopClosedEvent);
+  bool _closing = false;  // a close was pressed since the opening: the next event ends it
 };
 
 }  // namespace VantorGames

@@ -216,6 +216,28 @@ TEST_F(LeaderboardTest, ASecondClosePressSlidesOutFromTheFullLength) {
   ASSERT_TRUE(WaitClosed("Leaderboard", 2));
 }
 
+// A press that comes before the opening clip has shown its first frame: the clip's event at
+// that frame is then the closing's end, not the opening's start.
+TEST_F(LeaderboardTest, ACloseBeforeTheOpeningsFirstFrameStillRemovesIt) {
+  ReachMenu();
+  Frames(120);
+  Click("Leaderboard");
+  ASSERT_NE(board(), nullptr);
+  ASSERT_FALSE(board()->showing) << "the opening has not begun yet";
+  std::string error;
+  ASSERT_TRUE(engine::UI::ClickByName("close", &error)) << error;
+  ASSERT_TRUE(WaitClosed("Leaderboard", 2));
+  EXPECT_TRUE(WindowOpen("MainMenu"));
+
+  // And the next opening is an ordinary one.
+  Click("Leaderboard");
+  Frames(30);
+  ASSERT_NE(board(), nullptr);
+  EXPECT_TRUE(board()->showing);
+  Click("close");
+  ASSERT_TRUE(WaitClosed("Leaderboard", 2));
+}
+
 TEST_F(LeaderboardTest, ListsTheBestRunsInOrderTheNewestMarkedAndWatchOnlyWhereAReplayIsKept) {
   // Kept out of order; more loops first, then fewer continues, then the earlier end.
   struct Kept { int loops, continues; std::int64_t at; bool replay; };

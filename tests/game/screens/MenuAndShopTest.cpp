@@ -160,6 +160,25 @@ TEST_F(ShopTest, TheClosedCallbackBelongsToTheOpeningThatGaveIt) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(ShopTest, ACloseBeforeTheOpeningsFirstFrameStillClosesIt) {
+  ReachMenu();
+  int calls = 0;
+  ShopUIManager::OpenShop([&calls] { ++calls; });
+  ASSERT_FALSE(Shop().showing) << "the opening has not begun yet";
+  std::string error;
+  ASSERT_TRUE(engine::UI::ClickByName("CloseShop", &error)) << error;
+  ASSERT_TRUE(WaitClosed("Shop", 2));
+  EXPECT_EQ(calls, 1);
+
+  // The next opening is an ordinary one: shown at its first frame, closed by its clip.
+  ShopUIManager::OpenShop([&calls] { calls += 10; });
+  Frames(30);
+  EXPECT_TRUE(Shop().showing);
+  EXPECT_TRUE(WindowOpen("Shop"));
+  CloseAndWait();
+  EXPECT_EQ(calls, 11);
+}
+
 TEST_F(ShopTest, EveryOpeningTakesTheArenaColourOfTheMoment) {
   ReachMenu();
   ShopUIManager& shop = Shop();
