@@ -13,13 +13,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -301,9 +301,6 @@ class FrameResolver {
     return lines;
   }
 
-  // The line of the call: where code of other functions was inlined into the frame's
-  // function, the place in the frame's own function that the outermost of them came from,
-  // so the line shown always belongs to the function named.
   // The compilation unit around `pc`: from the address ranges table, or, for a build
   // that leaves that table out (clang does by default), from each unit's own ranges.
   static bool UnitOf(Dwarf* dwarf, Dwarf_Addr pc, Dwarf_Die& cu) {
@@ -317,6 +314,9 @@ class FrameResolver {
     return false;
   }
 
+  // The line of the call: where code of other functions was inlined into the frame's
+  // function, the place in the frame's own function that the outermost of them came from,
+  // so the line shown always belongs to the function named.
   void LineOf(Dwfl_Module* m, Dwarf_Addr address, std::string& file, unsigned& line) {
     Dwarf_Addr bias = 0;
     Dwarf* dwarf = dwfl_module_getdwarf(m, &bias);

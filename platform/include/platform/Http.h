@@ -50,7 +50,8 @@ struct HttpJob;
 }
 
 // A form post made ready (address checked, body encoded) and not yet started, so that a
-// caller starting its posts one at a time under a lock does the costly part before taking it.
+// caller can do the costly part, and learn whether the address is usable, before it decides
+// to send.
 class PreparedPost {
  public:
   PreparedPost(PreparedPost&&) noexcept;
@@ -80,11 +81,6 @@ class Http {
   // hands the post to the worker. Nothing is traced or sent for a post never started.
   static PreparedPost PrepareForm(HttpRequest request);
   static engine::AsyncResult<HttpResponse> Start(PreparedPost post);
-  // Start in two steps for a caller that hands posts over under a lock of its own: Enqueue
-  // queues the post (the trace event is emitted then), WakeWorker, after the lock, has the
-  // worker take it at once rather than at its next look at the queue, a second at most.
-  static engine::AsyncResult<HttpResponse> Enqueue(PreparedPost post);
-  static void WakeWorker();
 
   // Requests started and not yet finished.
   static int InFlight();

@@ -148,7 +148,7 @@ class Worker {
     if (wakeFd_ >= 0) close(wakeFd_);
   }
 
-  // Queues the job; Wake() lets the worker see it. Until then it is taken at the worker's
+  // Queues the job; Wake() lets the worker see it at once, else it is taken at the worker's
   // next look at its queue (at most a second away). False, and the job is not taken, when
   // kMaxWaiting posts are already on their way.
   //
@@ -299,8 +299,7 @@ class Worker {
         Finish(std::move(job), code);
         ++finished;
       }
-      // One count and one wake-up for all that finished this round: threads queueing posts
-      // take the same lock.
+      // One count and one wake-up of the idle waiters for all that finished this round.
       Retire(finished);
       curl_waitfd wake{wakeFd_, CURL_WAIT_POLLIN, 0};
       // Room freed for a waiting post: no waiting before it starts.
@@ -439,24 +438,18 @@ PreparedPost Http::PrepareForm(HttpRequest request) {
   return PreparedPost(std::move(job), std::move(result));
 }
 
-engine::AsyncResult<HttpResponse> Http::Enqueue(PreparedPost post) {
+engine::AsyncResult<HttpResponse> Http::Start(PreparedPost post) {
   if (post.job_) {
     TraceRequest(post.job_->request);
-    if (!Worker::Get().Enqueue(post.job_)) {
+    if (Worker::Get().Enqueue(post.job_)) {
+      Worker::Get().Wake();
+    } else {
       HttpResponse r;
       r.error = "not sent: too many posts already waiting to be sent";
       post.result_.Set(std::move(r));
     }
   }
   return std::move(post.result_);
-}
-
-void Http::WakeWorker() { Worker::Get().Wake(); }
-
-engine::AsyncResult<HttpResponse> Http::Start(PreparedPost post) {
-  engine::AsyncResult<HttpResponse> result = Enqueue(std::move(post));
-  WakeWorker();
-  return result;
 }
 
 engine::AsyncResult<HttpResponse> Http::PostForm(HttpRequest request) { return Start(PrepareForm(std::move(request))); }

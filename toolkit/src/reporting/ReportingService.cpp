@@ -362,7 +362,6 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, 
   // have had it come first.
   if (ended.load()) return false;
   HandOff(ready);
-  platform::Http::WakeWorker();
   if (ready.starting) LogFailure(ready.starting);
   return true;
 }
@@ -373,7 +372,7 @@ bool ReportingService::Core::Send(std::shared_ptr<ReportMessage> reportMessage, 
 void ReportingService::Core::HandOff(ReadyReport& ready) {
   if (!ready.starting) {
     try {
-      platform::Http::Enqueue(std::move(*ready.post));
+      platform::Http::Start(std::move(*ready.post));
       return;
     } catch (...) {
       ready.starting = std::current_exception();
